@@ -1,0 +1,3 @@
+#include "app/synth_state.h"
+
+SynthState synth;

@@ -1,0 +1,103 @@
+// The one record of every sound parameter and every piece of run-time state.
+// Portable: no platform headers here.
+#pragma once
+
+#include <cstdint>
+
+class WaveIo;
+
+enum EnvelopeStage : int32_t { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
+
+enum Waveform : int32_t { Sine = 0, Square = 1, Sawtooth = 2, Triangle = 3, SampleAndHold = 4, Noise = 5 };
+
+enum KeyboardRow : int32_t { Play = 0, FrequencyModulation = 1, AmplitudeModulation = 2 };
+
+constexpr int VoiceCount = 16;
+constexpr int RowCount = 3;
+constexpr int NoteCount = 128;
+constexpr int LowestKey = 9;    // A, 27.5 Hz
+constexpr int HighestKey = 96;  // C, about 4186 Hz
+constexpr int SampleRate = 192000;
+constexpr int BufferFrames = 4000;  // one buffer, one score step, 1/48 s
+
+struct Voice {
+    int32_t note;
+    EnvelopeStage stage;
+    int32_t stageEnd;  // sampleClock value at which Attack, Decay or Release ends
+    double level;      // envelope level in sample units
+};
+
+struct OscillatorState {
+    double phase;
+    int32_t nextStep;
+    double previousValue;
+    double currentValue;
+};
+
+struct SynthState {
+    int32_t mouseVoiceHeld = 0;
+    int32_t noteFlags[RowCount][NoteCount] = {};
+    double clipLevel = 32767.0;
+    double fmDepth = 0.0;
+    double amDepth = 0.0;
+    uint32_t waveform[RowCount] = {Sine, Sine, Sine};
+    int32_t sampleClock = 0;
+    int32_t soundActive = 0;
+    double overdriveGain = 1.0;
+    double squareDuty = 0.5;
+    double trianglePeak = 0.5;
+
+    double modulatorPhase[RowCount][NoteCount] = {};
+    int32_t modulatorNextStep[RowCount][NoteCount] = {};
+    double modulatorPrevious[RowCount][NoteCount] = {};
+    double modulatorCurrent[RowCount][NoteCount] = {};
+
+    double voicePhase[VoiceCount] = {};
+    int32_t voiceNextStep[VoiceCount] = {};
+    double voicePrevious[VoiceCount] = {};
+    double voiceCurrent[VoiceCount] = {};
+
+    int32_t voiceOctave = 0;
+    int32_t fmOctave = 0;
+    int32_t amOctave = 0;
+    double attackLevel = 32767.0;
+    int32_t attackTime = 19200;
+    int32_t decayTime = 19200;
+    double sustainLevel = 32767 * 0.4;
+    int32_t releaseTime = 38400;
+    int32_t sequencerRunning = 0;
+    int32_t sequencerStep = 0;
+    WaveIo* recorder = nullptr;
+    void* mainWindow = nullptr;  // the main window's handle (HWND on Windows)
+    Voice voices[VoiceCount] = {};
+    int32_t nextVoice = 0;
+    int32_t activeVoices = 0;
+};
+
+extern SynthState synth;
+
+// Adds with the 32-bit two's-complement wrap of the frame clock, without signed overflow.
+inline int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// stageEnd - sampleClock as a signed 32-bit difference, defined across the wrap.
+inline int32_t ClockDistance(int32_t end, int32_t now)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(now));
+}
+
+// The two writes every note source makes to a voice.
+inline void StartVoice(Voice& voice, int32_t note)
+{
+    voice.note = note;
+    voice.stage = Attack;
+    voice.stageEnd = WrapAdd(synth.sampleClock, synth.attackTime);
+}
+
+inline void ReleaseVoice(Voice& voice)
+{
+    voice.stage = Release;
+    voice.stageEnd = WrapAdd(synth.sampleClock, synth.releaseTime);
+}

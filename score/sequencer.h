@@ -1,0 +1,17 @@
+// Performs the score timeline, one step per sound buffer. Portable.
+#pragma once
+
+#include <cstdint>
+
+// After a successful parse: playback runs from step 0 and sound is switched on.
+void BeginPlayback();
+
+// "Stop": playback ends and every voice that is not idle is released.
+void StopPlayback();
+
+// One step: the events of the 16 tracks, the marker, then the step count.
+void SequencerStep();
+
+// Where the marker text ("#5") of a performed step goes: the status bar in the program,
+// standard output in the offline renderer, a recording in tests. Null shows nothing.
+extern void (*markerSink)(const char* text);

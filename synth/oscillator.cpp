@@ -1,0 +1,79 @@
+#include "synth/oscillator.h"
+
+#include <cmath>
+
+#include "app/synth_state.h"
+#include "synth/random.h"
+
+namespace {
+
+constexpr double TwoPi = 6.283185307179586;
+
+}  // namespace
+
+double NoteFrequency(double pitch)
+{
+    return 440.0 * std::pow(2.0, (pitch - 57.0) / 12.0);
+}
+
+int32_t HalfCycleIndex(double phase)
+{
+    double k = std::floor(2.0 * phase);
+    if (!(k < 2147483647.0))
+        return INT32_MAX;  // also a phase that is no longer a number
+    if (k < -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(k);
+}
+
+double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape)
+{
+    if (waveform > Noise)
+        return 0.0;
+    osc.phase += frequency / 192000.0;
+    const double phase = osc.phase;
+    switch (waveform) {
+    case Sine:
+        return std::sin(TwoPi * phase);
+    case Square:
+        return std::fmod(phase, 1.0) < shape.squareDuty ? 1.0 : -1.0;
+    case Sawtooth:
+        return 2.0 * std::fmod(phase, 1.0) - 1.0;
+    case Triangle: {
+        const double u = std::fmod(phase, 1.0);
+        const double p = shape.trianglePeak;
+        if (u >= p)
+            return 1.0 - 2.0 * (u - p) / (1.0 - p);
+        return 2.0 * u / p - 1.0;
+    }
+    default: {  // SampleAndHold, Noise
+        const int32_t k = HalfCycleIndex(phase);
+        if (k >= osc.nextStep) {
+            osc.previousValue = osc.currentValue;
+            osc.currentValue = 2.0 * RandomUnit() - 1.0;
+            // At the saturated end the count stays put: one draw per call, as at any very high pitch.
+            osc.nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
+        }
+        if (waveform == SampleAndHold)
+            return osc.currentValue;
+        const double t = std::fmod(2.0 * phase, 1.0);
+        return (1.0 - t) * osc.previousValue + t * osc.currentValue;
+    }
+    }
+}
+
+double ModulatorSample(int row, int note, double pitch)
+{
+    OscillatorRef osc{synth.modulatorPhase[row][note], synth.modulatorNextStep[row][note],
+                      synth.modulatorPrevious[row][note], synth.modulatorCurrent[row][note]};
+    const WaveShape shape{synth.squareDuty, synth.trianglePeak};
+    return OscillatorStep(osc, synth.waveform[row], NoteFrequency(pitch), shape);
+}
+
+double VoiceSample(int slot, double pitch, double amSum)
+{
+    OscillatorRef osc{synth.voicePhase[slot], synth.voiceNextStep[slot], synth.voicePrevious[slot],
+                      synth.voiceCurrent[slot]};
+    const WaveShape shape{synth.squareDuty, synth.trianglePeak};
+    return (1.0 + amSum) * OscillatorStep(osc, synth.waveform[Play], NoteFrequency(pitch), shape);
+}

@@ -1,0 +1,49 @@
+# Sourced by the scripts that run Windows programs: a throw-away Wine prefix and HOME, a virtual
+# X display, and an ALSA default device that writes everything played to $DORVANE_CAPTURE.
+# Call wine_env_start once; wine_env_stop (also run on exit) ends the display and the wineserver.
+
+wine_env_start() {
+  DORVANE_WINE_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-wine.XXXXXX")
+  export HOME=$DORVANE_WINE_TMP/home
+  export WINEPREFIX=$DORVANE_WINE_TMP/prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export DORVANE_CAPTURE=$DORVANE_WINE_TMP/capture.raw
+  mkdir -p "$HOME"
+  cat > "$HOME/.asoundrc" <<ASOUND
+pcm.!default { type file; slave.pcm "null"; file "$DORVANE_CAPTURE"; format "raw" }
+ASOUND
+
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      break
+    fi
+  done
+  Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  DORVANE_XVFB_PID=$!
+  export DISPLAY=:$n
+  local i
+  for i in $(seq 1 100); do
+    [ -e /tmp/.X11-unix/X$n ] && break
+    sleep 0.1
+  done
+  trap wine_env_stop EXIT
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+}
+
+wine_env_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+  if [ -n "${DORVANE_XVFB_PID:-}" ]; then
+    kill "$DORVANE_XVFB_PID" 2>/dev/null || true
+    wait "$DORVANE_XVFB_PID" 2>/dev/null || true
+    DORVANE_XVFB_PID=
+  fi
+  if [ -n "${DORVANE_WINE_TMP:-}" ] && [ -z "${DORVANE_KEEP_TMP:-}" ]; then
+    rm -rf "$DORVANE_WINE_TMP"
+    DORVANE_WINE_TMP=
+  fi
+}
