@@ -1,0 +1,24 @@
+// The fourteen trackbars of the control panel: ranges, set-up values, and the mapping from a
+// thumb position to its parameter in the state record. Portable, so that the offline renderer
+// maps a position exactly as the panel does.
+#pragma once
+
+#include <cstdint>
+
+struct TrackbarSetup {
+    int32_t id;
+    int32_t minimum;
+    int32_t maximum;
+    int32_t ticFrequency;
+    int32_t initialPosition;
+    int32_t pageSize;
+};
+
+constexpr int TrackbarCount = 14;
+extern const TrackbarSetup trackbarSetups[TrackbarCount];
+
+// The set-up of the trackbar with this control id, or null.
+const TrackbarSetup* FindTrackbar(int32_t id);
+
+// Sets the parameter of trackbar id from position p; false (nothing set) for any other id.
+bool SetTrackbarParameter(int32_t id, int32_t p);
