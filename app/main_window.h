@@ -1,0 +1,23 @@
+// The main window: class registration, creation, the window procedure and its own handlers.
+#pragma once
+
+#include <windows.h>
+
+// Registers the trackbar and status-bar classes of the common controls; call before
+// CreateMainWindow.
+void LoadCommonControls();
+
+// The class atom as an int, non-zero on success.
+int RegisterMainClass(HINSTANCE instance, WNDPROC windowProcedure, const char* className);
+
+// Creates, shows and paints the main window; 1 on success, 0 if there is no window.
+int CreateMainWindow(HINSTANCE instance, int showCommand, const char* className);
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool OnCreate(HWND window, const CREATESTRUCTA* createParameters);
+void OnClose(HWND window);
+void OnDestroy(HWND window);
+
+// Posted by the sound refill when a recording had to be stopped; shows the reason outside it.
+constexpr UINT WM_RECORDFAILED = WM_APP + 1;
