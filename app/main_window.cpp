@@ -7,6 +7,7 @@
 #include "audio/audio_out.h"
 #include "record/record_win.h"
 #include "score/score_win.h"
+#include "score/sequencer.h"
 #include "synth/random.h"
 #include "ui/control_panel.h"
 #include "ui/key_input.h"

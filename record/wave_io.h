@@ -7,22 +7,46 @@
 class WaveIo {
 public:
     // A new file named after the current time, "%d.wav", or the next free "%d-2.wav", ... .
+    // An existing file is never opened: names are taken only by creating a file that was not there.
     WaveIo();
-    // A file at the given path (the offline renderer's -o).
+    // A file at the given path (the offline renderer's -o), created or truncated.
     explicit WaveIo(const char* path);
+    // Finalises the header and closes the file, if Finalise has not done so already.
     ~WaveIo();
     WaveIo(const WaveIo&) = delete;
     WaveIo& operator=(const WaveIo&) = delete;
 
-    // Appends count 16-bit values as they lie in memory.
+    // Appends count 16-bit values as they lie in memory. Nothing is appended once a write has
+    // failed, or when the data would no longer fit the 32-bit size fields (dataLimit).
     void WriteSamples(const int16_t* data, int count);
 
-    // Null while there is no file; the text says why (creation or write failure).
+    // Writes the true sizes and the format from the members into the header and closes the file.
+    // False if there was no file or any write, creation included, failed.
+    bool Finalise();
+
+    // Null while all is well; otherwise why recording stopped or never started: the file could
+    // not be created, a write failed, or the file reached the size limit.
     const char* ErrorText() const;
+
+    // The file's name as created.
+    const char* Path() const { return path; }
 
     std::FILE* stream = nullptr;
     uint16_t channels = 2;
     uint16_t bytesPerSample = 2;
     uint32_t sampleRate = 44100;
-    // Members past the four above are the implementation's own.
+
+    // The most sample data the file takes: the RIFF size, 36 + data, must stay 32 bits.
+    static constexpr uint32_t MaxDataBytes = 0xFFFFFFFFu - 36u;
+    uint32_t dataLimit = MaxDataBytes;
+
+private:
+    bool Create(bool exclusive);
+    void Stop(const char* why, int errorNumber);
+
+    char path[64 + 4096] = {};
+    uint32_t dataBytes = 0;  // sample data known to be in the file
+    bool failed = false;     // a write failed: the file may hold more than dataBytes
+    const char* error = nullptr;
+    char errorBuffer[160] = {};
 };

@@ -7,7 +7,9 @@ constexpr int ScoreSteps = 28800;  // 600 s of 1/48 s steps
 constexpr int ScoreTracks = 16;
 constexpr int ScoreTextSize = 32768;
 
+// ScoreGrid[step][track]: 0 no event; n > 0 start note n on the track's voice; n < 0 release it.
 extern int32_t ScoreGrid[ScoreSteps][ScoreTracks];
+// MarkerTable[step]: 0 no marker; m shows "#m" when the step is performed.
 extern int32_t MarkerTable[ScoreSteps];
 extern char scoreText[ScoreTextSize];
 
@@ -17,10 +19,12 @@ struct ScoreError {
     const char* message;  // a short description
 };
 
-// The score's length in steps, as playback ends on it; set by every successful parse.
+// The score's length in steps, as playback ends on it; set by every successful parse (at least 1),
+// left as it was by a refused one. 0 before any parse: playback then runs the whole timeline.
 extern int32_t scoreLength;
 
 // Parses scoreText (zero-terminated). True for a valid score; on refusal, fills error if given.
+// Clears ScoreGrid and MarkerTable first; a refusal keeps what was laid out before it.
 bool ParseScoreText(ScoreError* error);
 
 // Copies text (cut at 32767 characters) into scoreText and parses it.

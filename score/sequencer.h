@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// After a successful parse: playback runs from step 0 and sound is switched on.
+// What "Play" does after a successful parse: playback runs from step 0 and sound is switched on.
 void BeginPlayback();
 
 // "Stop": playback ends and every voice that is not idle is released.

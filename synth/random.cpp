@@ -49,3 +49,19 @@ double RandomUnit()
 {
     return RandomNext() * (1.0 / 4294967295.0);
 }
+
+RandomState RandomGetState()
+{
+    RandomState state;
+    for (int i = 0; i < StateSize; ++i)
+        state.words[i] = words[i];
+    state.index = index;
+    return state;
+}
+
+void RandomSetState(const RandomState& state)
+{
+    for (int i = 0; i < StateSize; ++i)
+        words[i] = state.words[i];
+    index = state.index;
+}

@@ -6,3 +6,12 @@
 void RandomSeed(uint32_t seed);
 uint32_t RandomNext();
 double RandomUnit();  // on [0, 1], both ends included
+
+// A copy of the whole generator, to take and put back (for rendering the same sound twice).
+struct RandomState {
+    uint32_t words[624];
+    int32_t index;
+};
+
+RandomState RandomGetState();
+void RandomSetState(const RandomState& state);

@@ -3,19 +3,444 @@
 #include <cmath>
 
 #include "app/synth_state.h"
-#include "synth/envelope.h"
+#include "synth/fast_math.h"
 #include "synth/oscillator.h"
+#include "synth/random.h"
+
+// The frames are rendered in blocks of 32. Within a block each stage runs over all its
+// oscillators and frames at once: the envelopes, the phase of every switched-on modulator key
+// (whose frequency is fixed for the whole buffer, so it is computed once), the waveform values,
+// the two row sums, the voice frequencies and phases, the mix and the samples. Every sample and
+// every piece of state comes out as the formula-by-formula evaluation gives it: sums are added in
+// the same order, phases advance one frame at a time by the same increments, and the random
+// waveforms draw in the same order (FM keys, AM keys, voices, frame by frame).
 
 namespace {
 
-double ModulatorRowSum(KeyboardRow row, int32_t octaveShift)
+constexpr int KeyCount = HighestKey - LowestKey + 1;
+constexpr int RowKeys = KeyCount + 3;  // room to run the last group of four keys whole
+
+struct ModulatorRow {
+    KeyboardRow row;
+    uint32_t waveform;
+    int count;  // keys switched on, lowest first
+    int notes[RowKeys];
+    double step[RowKeys];  // phase advance per frame
+    double start[RowKeys];  // phase before the block
+    double phase[RowKeys][BlockFrames];  // phase after each frame; then, for most waveforms, the value
+    double sum[BlockFrames];
+    StepTable tables[RowKeys];  // for the sine
+};
+
+// Working storage of one buffer: static, so that rendering allocates nothing.
+ModulatorRow rows[2];
+double fmSum[BlockFrames];
+double amSum[BlockFrames];
+double level[VoiceCount][BlockFrames];
+int soundingFrames[VoiceCount];  // the voice sounds in the first this many frames of the block
+double basePitch[VoiceCount];
+double baseFrequency[VoiceCount];
+// The voices that sound in the block, lowest slot first, packed.
+int activeCount;
+int activeSlots[VoiceCount];
+double voiceStep[VoiceCount][BlockFrames];
+double voicePhase[VoiceCount][BlockFrames];  // phase after each frame; then the value
+double contribution[VoiceCount][BlockFrames];
+double mix[BlockFrames];
+bool fmConstant;  // fmSum is 0 in every frame of the block, so no voice pitch moves
+// No voice pitch moves in the whole buffer: sine voices advance by a fixed step and use its table.
+bool voiceTablesUsed;
+StepTable voiceTables[VoiceCount];
+
+bool IsRandom(uint32_t waveform)
 {
-    double sum = 0.0;
+    return waveform == SampleAndHold || waveform == Noise;
+}
+
+// fmod(x, 1.0) for a phase (never negative): exact, and NaN for an infinite or NaN phase.
+double FractionOf(double x)
+{
+    constexpr double Two52 = 4503599627370496.0;
+    if (!(x < Two52))
+        return x - x;
+    double t = (x + Two52) - Two52;
+    if (t > x)
+        t -= 1.0;
+    return x - t;
+}
+
+// The random waveforms' step for one oscillator whose phase has just advanced.
+double RandomWaveStep(uint32_t waveform, double phase, int32_t& nextStep, double& previousValue,
+                      double& currentValue)
+{
+    const int32_t k = HalfCycleIndex(phase);
+    if (k >= nextStep) {
+        previousValue = currentValue;
+        currentValue = 2.0 * RandomUnit() - 1.0;
+        nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
+    }
+    if (waveform == SampleAndHold)
+        return currentValue;
+    const double t = FractionOf(2.0 * phase);
+    return (1.0 - t) * previousValue + t * currentValue;
+}
+
+void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
+{
+    m.row = row;
+    m.waveform = synth.waveform[row];
+    m.count = 0;
+    if (m.waveform > Noise)
+        return;  // a silent row: every key gives 0.0 and keeps its state
     for (int n = LowestKey; n <= HighestKey; ++n) {
-        if (synth.noteFlags[row][n] != 0)
-            sum += ModulatorSample(row, n, static_cast<double>(int64_t{octaveShift} * 12 + n));
+        if (synth.noteFlags[row][n] == 0)
+            continue;
+        const double pitch = static_cast<double>(int64_t{octaveShift} * 12 + n);
+        m.notes[m.count] = n;
+        m.step[m.count] = NoteFrequency(pitch) / 192000.0;
+        ++m.count;
+    }
+    for (int k = m.count; k < RowKeys; ++k) {
+        m.step[k] = 0.0;
+        m.start[k] = 0.0;
+    }
+    if (m.waveform == Sine)
+        BuildStepTables(m.step, m.count, m.tables);
+}
+
+// Advances every key of the row through the block's frames, keeping the phase after each frame.
+void AdvanceRow(ModulatorRow& m, int frames)
+{
+    double* phases = synth.modulatorPhase[m.row];
+    for (int k = 0; k < m.count; ++k)
+        m.start[k] = phases[m.notes[k]];
+    AdvancePhases(m.start, m.step, (m.count + 3) & ~3, frames, m.phase);
+    for (int k = 0; k < m.count; ++k)
+        phases[m.notes[k]] = m.start[k];
+}
+
+void WaveValues(uint32_t waveform, const double* phase, double* out, int count)
+{
+    if (waveform == Sine)
+        SineOfPhases(phase, out, count);
+    else
+        ShapesOfPhases(waveform, phase, out, count, synth.squareDuty, synth.trianglePeak);
+}
+
+// The row sum of every frame for a row without random values, keys added lowest first.
+void SumRow(ModulatorRow& m, int frames)
+{
+    if (m.waveform == Sine)
+        SineOfPhaseRows(m.phase, m.tables, m.count, frames, m.phase);
+    else
+        ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty,
+                       synth.trianglePeak);
+    SumRows(m.phase, m.count, m.sum);
+}
+
+// The row sum of one frame of a random row, drawing as the keys come, lowest first.
+double RandomRowFrame(ModulatorRow& m, int i)
+{
+    const int row = m.row;
+    double sum = 0.0;
+    for (int k = 0; k < m.count; ++k) {
+        const int n = m.notes[k];
+        sum += RandomWaveStep(m.waveform, m.phase[k][i], synth.modulatorNextStep[row][n],
+                              synth.modulatorPrevious[row][n], synth.modulatorCurrent[row][n]);
     }
     return sum;
+}
+
+// One voice's envelope through the frames of a block that starts at clock c0: the level of each
+// frame, and the number of frames, from the first, in which the voice sounds. The stage rows are
+// those of UpdateEnvelopes, applied to runs of frames that share a stage.
+int EnvelopeBlock(Voice& voice, int32_t c0, int frames, double* out)
+{
+    const double AL = synth.attackLevel;
+    const int32_t AT = synth.attackTime;
+    const int32_t DT = synth.decayTime;
+    const double SL = synth.sustainLevel;
+    const int32_t RT = synth.releaseTime;
+    int i = 0;
+    while (i < frames) {
+        const int32_t c = WrapAdd(c0, i);
+        const int32_t remaining = ClockDistance(voice.stageEnd, c);
+        const int run = remaining < frames - i ? remaining : frames - i;  // frames before the deadline
+        switch (voice.stage) {
+        case Attack:
+            if (AT == 0 || remaining <= 0) {
+                voice.stage = Decay;
+                voice.stageEnd = WrapAdd(c, DT);
+                voice.level = AL;
+                out[i++] = AL;
+                break;
+            }
+            for (int k = 0; k < run; ++k) {
+                const double r = remaining - k;
+                out[i + k] = AL - (r * AL) / AT;
+            }
+            i += run;
+            voice.level = out[i - 1];
+            break;
+        case Decay:
+            if (DT == 0 || remaining <= 0) {
+                voice.stage = Sustain;
+                voice.level = SL;
+                out[i++] = SL;
+                break;
+            }
+            for (int k = 0; k < run; ++k) {
+                const double r = remaining - k;
+                out[i + k] = (AL - SL) * r / DT + SL;
+            }
+            i += run;
+            voice.level = out[i - 1];
+            break;
+        case Sustain:
+            for (; i < frames; ++i)
+                out[i] = SL;
+            voice.level = SL;
+            break;
+        case Release:
+            if (RT == 0 || remaining <= 0) {
+                voice.stage = Idle;
+                voice.level = 0.0;
+                synth.activeVoices = WrapAdd(synth.activeVoices, -1);
+                return i;
+            }
+            for (int k = 0; k < run; ++k) {
+                const double r = remaining - k;
+                out[i + k] = r * SL / RT;
+            }
+            i += run;
+            voice.level = out[i - 1];
+            break;
+        case Idle:
+            return i;
+        default:  // no stage row applies: the level stays and the voice sounds
+            for (; i < frames; ++i)
+                out[i] = voice.level;
+            break;
+        }
+    }
+    return frames;
+}
+
+// Each sounding voice's phase increment per frame of the block (0 once it has stopped sounding).
+void VoiceSteps(int frames)
+{
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        const int sounding = soundingFrames[v];
+        double* step = voiceStep[a];
+        if (fmConstant) {
+            const double d = baseFrequency[v] / 192000.0;
+            for (int i = 0; i < sounding; ++i)
+                step[i] = d;
+        } else {
+            for (int i = 0; i < BlockFrames; ++i)
+                step[i] = basePitch[v] + fmSum[i];
+        }
+        for (int i = sounding; i < BlockFrames; ++i)
+            step[i] = 0.0;
+    }
+    if (fmConstant)
+        return;
+    FrequenciesOfPitches(voiceStep[0], voiceStep[0], activeCount * BlockFrames);
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        const int sounding = soundingFrames[v];
+        double* step = voiceStep[a];
+        const double base = basePitch[v];
+        for (int i = 0; i < sounding; ++i) {
+            // A pitch that FM leaves where it was has the frequency already known.
+            const double f = base + fmSum[i] == base ? baseFrequency[v] : step[i];
+            step[i] = f / 192000.0;
+        }
+        for (int i = sounding; i < BlockFrames; ++i)
+            step[i] = 0.0;
+    }
+    (void)frames;
+}
+
+// Advances the voice phases through the block, four voices side by side.
+void AdvanceVoices(int frames)
+{
+    int a = 0;
+    for (; a + 4 <= activeCount; a += 4) {
+        double& ra = synth.voicePhase[activeSlots[a]];
+        double& rb = synth.voicePhase[activeSlots[a + 1]];
+        double& rc = synth.voicePhase[activeSlots[a + 2]];
+        double& rd = synth.voicePhase[activeSlots[a + 3]];
+        double pa = ra, pb = rb, pc = rc, pd = rd;
+        for (int i = 0; i < frames; ++i) {
+            pa += voiceStep[a][i];
+            pb += voiceStep[a + 1][i];
+            pc += voiceStep[a + 2][i];
+            pd += voiceStep[a + 3][i];
+            voicePhase[a][i] = pa;
+            voicePhase[a + 1][i] = pb;
+            voicePhase[a + 2][i] = pc;
+            voicePhase[a + 3][i] = pd;
+        }
+        ra = pa;
+        rb = pb;
+        rc = pc;
+        rd = pd;
+    }
+    for (; a < activeCount; ++a) {
+        double& r = synth.voicePhase[activeSlots[a]];
+        double p = r;
+        for (int i = 0; i < frames; ++i) {
+            p += voiceStep[a][i];
+            voicePhase[a][i] = p;
+        }
+        r = p;
+    }
+}
+
+// The voices of one frame with a random waveform, drawing lowest slot first.
+void RandomVoicesFrame(int i)
+{
+    const uint32_t waveform = synth.waveform[Play];
+    double pitch[VoiceCount];
+    double frequency[VoiceCount];
+    int slots[VoiceCount];
+    int count = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (i < soundingFrames[v]) {
+            slots[count] = v;
+            pitch[count] = basePitch[v] + fmSum[i];
+            ++count;
+        }
+    }
+    if (fmConstant) {
+        for (int k = 0; k < count; ++k)
+            frequency[k] = baseFrequency[slots[k]];
+    } else {
+        FrequenciesOfPitches(pitch, frequency, count);
+        for (int k = 0; k < count; ++k) {
+            if (pitch[k] == basePitch[slots[k]])
+                frequency[k] = baseFrequency[slots[k]];
+        }
+    }
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const int v = slots[k];
+        synth.voicePhase[v] += frequency[k] / 192000.0;
+        const double value = RandomWaveStep(waveform, synth.voicePhase[v], synth.voiceNextStep[v],
+                                            synth.voicePrevious[v], synth.voiceCurrent[v]);
+        sum += ((1.0 + amSum[i]) * value) * level[v][i];
+    }
+    mix[i] = sum;
+}
+
+// The mix of every frame of the block for voices without random values, lowest slot first.
+void MixVoices(int frames)
+{
+    const uint32_t waveform = synth.waveform[Play];
+    if (waveform > Noise) {
+        for (int a = 0; a < activeCount; ++a) {
+            for (int i = 0; i < BlockFrames; ++i)
+                voicePhase[a][i] = 0.0;
+        }
+    } else if (voiceTablesUsed) {
+        for (int a = 0; a < activeCount; ++a)
+            SineOfPhaseRows(&voicePhase[a], &voiceTables[activeSlots[a]], 1, frames, &voicePhase[a]);
+    } else {
+        WaveValues(waveform, voicePhase[0], voicePhase[0], activeCount * BlockFrames);
+    }
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        const int sounding = soundingFrames[v];
+        const double* value = voicePhase[a];
+        const double* lev = level[v];
+        double* out = contribution[a];
+        for (int i = 0; i < sounding; ++i)
+            out[i] = ((1.0 + amSum[i]) * value[i]) * lev[i];
+        for (int i = sounding; i < BlockFrames; ++i)
+            out[i] = 0.0;  // adding +0.0 leaves the mix as it is
+    }
+    SumRows(contribution, activeCount, mix);
+}
+
+void RenderBlock(int16_t* buffer, int frames)
+{
+    const int32_t c0 = synth.sampleClock;
+    activeCount = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        soundingFrames[v] = EnvelopeBlock(synth.voices[v], c0, frames, level[v]);
+        if (soundingFrames[v] > 0)
+            activeSlots[activeCount++] = v;
+    }
+
+    ModulatorRow& fm = rows[0];
+    ModulatorRow& am = rows[1];
+    ModulatorRow* const rowsInOrder[2] = {&fm, &am};
+    for (ModulatorRow* m : rowsInOrder) {
+        if (m->count == 0) {
+            for (int i = 0; i < BlockFrames; ++i)
+                m->sum[i] = 0.0;
+            continue;
+        }
+        AdvanceRow(*m, frames);
+        if (!IsRandom(m->waveform))
+            SumRow(*m, frames);
+    }
+
+    const bool fmRandom = fm.count > 0 && IsRandom(fm.waveform);
+    const bool amRandom = am.count > 0 && IsRandom(am.waveform);
+    const bool voicesRandom = IsRandom(synth.waveform[Play]);
+
+    if (!fmRandom && !amRandom) {
+        for (int i = 0; i < BlockFrames; ++i) {
+            fmSum[i] = synth.fmDepth * fm.sum[i];
+            amSum[i] = synth.amDepth * am.sum[i];
+        }
+    }
+    if (!fmRandom) {
+        fmConstant = true;
+        for (int i = 0; i < frames; ++i)
+            fmConstant = fmConstant && fmSum[i] == 0.0;
+    } else {
+        fmConstant = false;
+    }
+
+    if (fmRandom || amRandom || voicesRandom) {
+        // Frame by frame, so that the draws keep their order.
+        for (int i = 0; i < frames; ++i) {
+            if (fmRandom)
+                fmSum[i] = synth.fmDepth * RandomRowFrame(fm, i);
+            else if (amRandom)
+                fmSum[i] = synth.fmDepth * fm.sum[i];
+            if (amRandom)
+                amSum[i] = synth.amDepth * RandomRowFrame(am, i);
+            else if (fmRandom)
+                amSum[i] = synth.amDepth * am.sum[i];
+            if (voicesRandom)
+                RandomVoicesFrame(i);
+        }
+    }
+
+    if (!voicesRandom) {
+        VoiceSteps(frames);
+        AdvanceVoices(frames);
+        MixVoices(frames);
+    }
+
+    const double gain = synth.overdriveGain;
+    const double ceiling = synth.clipLevel;
+    for (int i = 0; i < frames; ++i) {
+        double m = gain * mix[i];
+        if (m < -ceiling)
+            m = -ceiling;
+        if (m > ceiling)
+            m = ceiling;
+        const int16_t s = SampleFromMix(m);
+        buffer[2 * i] = s;
+        buffer[2 * i + 1] = s;
+    }
+    synth.sampleClock = WrapAdd(synth.sampleClock, frames);
 }
 
 }  // namespace
@@ -34,31 +459,24 @@ int16_t SampleFromMix(double mix)
 
 void RenderFrames(int16_t* buffer, int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        const double fmSum = synth.fmDepth * ModulatorRowSum(FrequencyModulation, synth.fmOctave);
-        const double amSum = synth.amDepth * ModulatorRowSum(AmplitudeModulation, synth.amOctave);
-
-        UpdateEnvelopes();
-
-        double mix = 0.0;
-        for (int v = 0; v < VoiceCount; ++v) {
-            const Voice& voice = synth.voices[v];
-            if (voice.stage == Idle)
-                continue;
-            // Octave and note are combined as integers, wide enough for any note a score can hold.
-            const double pitch = static_cast<double>(int64_t{synth.voiceOctave} * 12 + voice.note) + fmSum;
-            mix += VoiceSample(v, pitch, amSum) * voice.level;
-        }
-
-        mix = synth.overdriveGain * mix;
-        if (mix < -synth.clipLevel)
-            mix = -synth.clipLevel;
-        if (mix > synth.clipLevel)
-            mix = synth.clipLevel;
-
-        const int16_t s = SampleFromMix(mix);
-        buffer[2 * i] = s;
-        buffer[2 * i + 1] = s;
-        synth.sampleClock = WrapAdd(synth.sampleClock, 1);
+    if (frames <= 0)
+        return;
+    PrepareRow(rows[0], FrequencyModulation, synth.fmOctave);
+    PrepareRow(rows[1], AmplitudeModulation, synth.amOctave);
+    for (int v = 0; v < VoiceCount; ++v) {
+        basePitch[v] = static_cast<double>(int64_t{synth.voiceOctave} * 12 + synth.voices[v].note);
+        baseFrequency[v] = synth.voices[v].stage == Idle ? 0.0 : NoteFrequency(basePitch[v]);
+    }
+    // fmSum is fmDepth times a sum of finite waveform values: 0 in every frame when either is.
+    voiceTablesUsed = synth.waveform[Play] == Sine && (rows[0].count == 0 || synth.fmDepth == 0.0);
+    if (voiceTablesUsed) {
+        double steps[VoiceCount];
+        for (int v = 0; v < VoiceCount; ++v)
+            steps[v] = baseFrequency[v] / 192000.0;
+        BuildStepTables(steps, VoiceCount, voiceTables);
+    }
+    for (int start = 0; start < frames; start += BlockFrames) {
+        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
+        RenderBlock(buffer + 2 * start, n);
     }
 }

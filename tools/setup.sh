@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make ninja-build python3 googletest libbenchmark-dev
+  cmake g++ make ninja-build python3 googletest libbenchmark-dev clang libclang-rt-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xdotool imagemagick sox alsa-utils fonts-ipafont-gothic x11-utils
 )

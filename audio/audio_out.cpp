@@ -1,0 +1,119 @@
+#include "audio/audio_out.h"
+
+#include <cstring>
+
+#include "app/synth_state.h"
+#include "record/record_win.h"
+#include "record/wave_io.h"
+#include "score/sequencer.h"
+#include "synth/renderer.h"
+
+HWAVEOUT audioDevice = nullptr;
+WAVEHDR audioBuffers[AudioBufferCount];
+
+void* AllocateSoundBlock(std::size_t bytes)
+{
+    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+}
+
+void* (*soundBlockAllocator)(std::size_t bytes) = AllocateSoundBlock;
+
+namespace {
+
+void ShowDeviceError(HWND window, MMRESULT result, const char* caption)
+{
+    char text[256] = {};
+    waveOutGetErrorTextA(result, text, sizeof text);
+    MessageBoxA(window, text, caption, MB_OK);
+}
+
+bool IsOurBuffer(const WAVEHDR* header)
+{
+    for (const WAVEHDR& buffer : audioBuffers) {
+        if (header == &buffer)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void OpenAudio(HWND window)
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 192000;
+    format.nAvgBytesPerSec = 768000;
+    format.nBlockAlign = 4;
+    format.wBitsPerSample = 16;
+    format.cbSize = 18;
+
+    MMRESULT result = waveOutOpen(&audioDevice, WAVE_MAPPER, &format,
+                                  reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW);
+    if (result != MMSYSERR_NOERROR) {
+        audioDevice = nullptr;
+        ShowDeviceError(window, result, "OpenError");
+    }
+
+    for (WAVEHDR& header : audioBuffers) {
+        std::memset(&header, 0, sizeof header);
+        header.lpData = static_cast<LPSTR>(soundBlockAllocator(AudioBlockBytes));
+        if (header.lpData == nullptr)
+            continue;  // no block, nothing to play from: this header stays out of the cycle
+        header.dwBufferLength = AudioBlockBytes;
+        result = waveOutPrepareHeader(audioDevice, &header, sizeof header);
+        if (result != MMSYSERR_NOERROR)
+            ShowDeviceError(window, result, "PrepareError");
+    }
+
+    for (WAVEHDR& header : audioBuffers) {
+        if (header.lpData == nullptr)
+            continue;
+        header.dwUser = 0;
+        header.dwBufferLength = AudioBlockBytes;
+        waveOutWrite(audioDevice, &header, sizeof header);
+    }
+}
+
+void CloseAudio()
+{
+    waveOutReset(audioDevice);
+    for (WAVEHDR& header : audioBuffers) {
+        waveOutUnprepareHeader(audioDevice, &header, sizeof header);
+        if (header.lpData != nullptr) {
+            HeapFree(GetProcessHeap(), 0, header.lpData);
+            header.lpData = nullptr;
+        }
+    }
+    waveOutClose(audioDevice);
+    audioDevice = nullptr;
+}
+
+void OnBufferDone(WAVEHDR* header)
+{
+    if (audioDevice == nullptr)
+        return;
+    // Only the three blocks of the stream are refilled; a notice naming anything else is dropped.
+    if (!IsOurBuffer(header) || header->lpData == nullptr)
+        return;
+
+    if (synth.sequencerRunning != 0)
+        SequencerStep();
+
+    int16_t* block = reinterpret_cast<int16_t*>(header->lpData);
+    if (synth.soundActive != 0) {
+        RenderFrames(block, BufferFrames);
+    } else {
+        synth.sampleClock = 0;
+        std::memset(block, 0, AudioBlockBytes);
+    }
+
+    if (synth.recorder != nullptr && synth.sequencerRunning != 0) {
+        synth.recorder->WriteSamples(block, BufferFrames * 2);
+        CheckRecordingAfterWrite();
+    }
+
+    header->dwBufferLength = AudioBlockBytes;
+    waveOutWrite(audioDevice, header, sizeof *header);
+}

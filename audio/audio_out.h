@@ -1,0 +1,23 @@
+// The wave-out stream: three blocks of 4000 frames kept queued, refilled as the device hands
+// each one back.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstddef>
+
+constexpr int AudioBufferCount = 3;
+constexpr DWORD AudioBlockBytes = 16000;  // 4000 frames of two 16-bit samples
+
+extern HWAVEOUT audioDevice;
+extern WAVEHDR audioBuffers[AudioBufferCount];
+
+// Where the sound blocks come from: the process heap, zero-filled. A block it cannot supply
+// (null) keeps its header out of the cycle. Blocks go back with HeapFree on the process heap.
+extern void* (*soundBlockAllocator)(std::size_t bytes);
+void* AllocateSoundBlock(std::size_t bytes);
+
+void OpenAudio(HWND window);
+void CloseAudio();
+void OnBufferDone(WAVEHDR* header);

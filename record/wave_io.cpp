@@ -1,0 +1,211 @@
+// The recorder's file: a 44-byte PCM header written at creation with the members of that moment,
+// the blocks appended as they come, and the true sizes and format written at the end.
+#include "record/wave_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr uint32_t HeaderBytes = 44;
+
+void Put16(unsigned char* at, uint32_t value)
+{
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void Put32(unsigned char* at, uint32_t value)
+{
+    Put16(at, value & 0xFFFF);
+    Put16(at + 2, value >> 16);
+}
+
+// Creates the file only if no file of that name exists.
+std::FILE* OpenNew(const char* path)
+{
+#ifdef _WIN32
+    const int fd = _open(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = _fdopen(fd, "w+b");
+    if (file == nullptr)
+        _close(fd);
+#else
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr)
+        close(fd);
+#endif
+    return file;
+}
+
+// Cuts the file back to `size` bytes, so that it holds no more than its header says.
+void Truncate(std::FILE* file, uint64_t size)
+{
+    std::fflush(file);
+#ifdef _WIN32
+    (void)_chsize_s(_fileno(file), static_cast<__int64>(size));
+#else
+    (void)ftruncate(fileno(file), static_cast<off_t>(size));
+#endif
+}
+
+bool WriteAt(std::FILE* file, long offset, const unsigned char* bytes, std::size_t count)
+{
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, count, file) == count;
+}
+
+}  // namespace
+
+WaveIo::WaveIo()
+{
+    const long long seconds = static_cast<long long>(std::time(nullptr));
+    // Two recordings begun in the same second, or a name already taken, get the next free name.
+    for (int n = 1; n <= 9999; ++n) {
+        if (n == 1)
+            std::snprintf(path, sizeof path, "%lld.wav", seconds);
+        else
+            std::snprintf(path, sizeof path, "%lld-%d.wav", seconds, n);
+        if (Create(true) || errno != EEXIST)
+            return;
+    }
+    Stop("cannot create the file", EEXIST);
+}
+
+WaveIo::WaveIo(const char* name)
+{
+    if (std::strlen(name) >= sizeof path) {
+        Stop("cannot create the file", ENAMETOOLONG);
+        return;
+    }
+    std::snprintf(path, sizeof path, "%s", name);
+    Create(false);
+}
+
+bool WaveIo::Create(bool exclusive)
+{
+    errno = 0;
+    stream = exclusive ? OpenNew(path) : std::fopen(path, "w+b");
+    if (stream == nullptr) {
+        const int why = errno;
+        if (!(exclusive && why == EEXIST))
+            Stop("cannot create the file", why);
+        errno = why;
+        return false;
+    }
+    // Every block goes straight to the file, so a failed write leaves nothing waiting in a buffer.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+
+    unsigned char header[HeaderBytes];
+    std::memcpy(header + 0, "RIFF", 4);
+    Put32(header + 4, 36);
+    std::memcpy(header + 8, "WAVE", 4);
+    std::memcpy(header + 12, "fmt ", 4);
+    Put32(header + 16, 16);
+    Put16(header + 20, 1);
+    Put16(header + 22, channels);
+    Put32(header + 24, sampleRate);
+    Put32(header + 28, uint32_t{channels} * bytesPerSample * sampleRate);
+    Put16(header + 32, uint32_t{channels} * bytesPerSample);
+    Put16(header + 34, uint32_t{bytesPerSample} * 8);
+    std::memcpy(header + 36, "data", 4);
+    Put32(header + 40, 0);
+
+    errno = 0;
+    if (std::fwrite(header, 1, HeaderBytes, stream) != HeaderBytes) {
+        const int why = errno;
+        std::fclose(stream);
+        stream = nullptr;
+        // The file is ours, new or emptied: leave no broken header behind (but never a device).
+        struct stat info;
+        if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
+            std::remove(path);
+        Stop("cannot write the file", why);
+        errno = why;
+        return false;
+    }
+    return true;
+}
+
+void WaveIo::Stop(const char* why, int errorNumber)
+{
+    if (error != nullptr)
+        return;
+    if (errorNumber != 0)
+        std::snprintf(errorBuffer, sizeof errorBuffer, "%s: %s", why, std::strerror(errorNumber));
+    else
+        std::snprintf(errorBuffer, sizeof errorBuffer, "%s", why);
+    error = errorBuffer;
+}
+
+WaveIo::~WaveIo()
+{
+    Finalise();
+}
+
+void WaveIo::WriteSamples(const int16_t* data, int count)
+{
+    if (stream == nullptr || error != nullptr || count <= 0)
+        return;
+    const uint64_t bytes = uint64_t{static_cast<uint32_t>(count)} * 2;
+    if (dataBytes + bytes > dataLimit) {
+        Stop("the file reached the 4 GiB size limit of the WAV format; recording stopped", 0);
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(data, 2, static_cast<std::size_t>(count), stream) != static_cast<std::size_t>(count)) {
+        failed = true;
+        Stop("cannot write the file", errno);
+        return;
+    }
+    dataBytes += static_cast<uint32_t>(bytes);
+}
+
+bool WaveIo::Finalise()
+{
+    if (stream == nullptr)
+        return false;
+    if (failed)
+        Truncate(stream, uint64_t{HeaderBytes} + dataBytes);
+
+    unsigned char riffSize[4];
+    Put32(riffSize, HeaderBytes - 8 + dataBytes);  // dataLimit keeps this within 32 bits
+    unsigned char format[14];
+    Put16(format + 0, channels);
+    Put32(format + 2, sampleRate);
+    Put32(format + 6, uint32_t{channels} * bytesPerSample * sampleRate);
+    Put16(format + 10, uint32_t{channels} * bytesPerSample);
+    Put16(format + 12, uint32_t{bytesPerSample} * 8);
+    unsigned char dataSize[4];
+    Put32(dataSize, dataBytes);
+
+    errno = 0;
+    bool written = WriteAt(stream, 4, riffSize, 4) && WriteAt(stream, 22, format, sizeof format) &&
+                   WriteAt(stream, 40, dataSize, 4);
+    int why = errno;
+    if (std::fclose(stream) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    stream = nullptr;
+    if (!written)
+        Stop("cannot finish the file", why);
+    return written && error == nullptr;
+}
+
+const char* WaveIo::ErrorText() const
+{
+    return error;
+}

@@ -1,0 +1,33 @@
+#include "score/score_win.h"
+
+#include <commctrl.h>
+
+#include "app/synth_state.h"
+#include "score/parser.h"
+#include "score/sequencer.h"
+
+namespace {
+
+constexpr int ScoreBoxId = 1501;
+constexpr int StatusBarId = 1600;
+
+}  // namespace
+
+bool ParseScore(HWND window)
+{
+    scoreText[0] = '\0';  // a missing score box reads as an empty score
+    GetWindowTextA(GetDlgItem(window, ScoreBoxId), scoreText, ScoreTextSize);
+    return ParseScoreText(nullptr);
+}
+
+void StartPlayback(HWND window)
+{
+    if (ParseScore(window))
+        BeginPlayback();
+}
+
+void ShowMarker(const char* text)
+{
+    HWND statusBar = GetDlgItem(static_cast<HWND>(synth.mainWindow), StatusBarId);
+    SendMessageA(statusBar, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(text));
+}

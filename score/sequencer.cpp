@@ -1,0 +1,58 @@
+// Performs the timeline laid out by the parser, one step per sound buffer: track t drives voice t.
+#include "score/sequencer.h"
+
+#include <cstdio>
+
+#include "app/synth_state.h"
+#include "score/parser.h"
+
+void (*markerSink)(const char* text);
+
+void BeginPlayback()
+{
+    synth.sequencerStep = 0;
+    synth.sequencerRunning = 1;
+    synth.soundActive = 1;
+}
+
+void StopPlayback()
+{
+    synth.sequencerRunning = 0;
+    synth.sequencerStep = 0;
+    for (Voice& voice : synth.voices) {
+        if (voice.stage != Idle)
+            ReleaseVoice(voice);
+    }
+}
+
+void SequencerStep()
+{
+    const int32_t s = synth.sequencerStep;
+    if (s < 0 || s >= ScoreSteps) {
+        synth.sequencerRunning = 0;
+        synth.sequencerStep = 0;
+        return;
+    }
+
+    for (int t = 0; t < ScoreTracks; ++t) {
+        const int32_t v = ScoreGrid[s][t];
+        if (v > 0)
+            StartVoice(synth.voices[t], v);
+        else if (v < 0)
+            ReleaseVoice(synth.voices[t]);
+    }
+
+    const int32_t m = MarkerTable[s];
+    if (m != 0 && markerSink != nullptr) {
+        char text[16];
+        std::snprintf(text, sizeof text, "#%d", static_cast<int>(m));
+        markerSink(text);
+    }
+
+    synth.sequencerStep = s + 1;
+    // A length of 0 (nothing parsed yet) runs the whole timeline.
+    if ((scoreLength > 0 && synth.sequencerStep >= scoreLength) || synth.sequencerStep >= ScoreSteps) {
+        synth.sequencerRunning = 0;
+        synth.sequencerStep = 0;
+    }
+}

@@ -1,0 +1,8 @@
+// The frame renderer evaluated formula by formula, one oscillator call per sounding oscillator per
+// frame. RenderFrames must give the same samples and leave the same state; this is what it is
+// checked and timed against.
+#pragma once
+
+#include <cstdint>
+
+void RenderFramesReference(int16_t* buffer, int frames);

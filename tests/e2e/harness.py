@@ -1,0 +1,650 @@
+"""Drives the real dorvane.exe under Wine on a virtual X display, as a user would.
+
+A Session is one Wine environment: the prefix and display of tools/wine-env.sh when the caller has
+started one (WINEPREFIX and DISPLAY set), otherwise a throw-away prefix and Xvfb of its own, torn
+down by close(). An App is one launch of the program, with a working directory and a HOME of its
+own whose .asoundrc sends everything the program plays to a raw capture file (192000 Hz, 2 x 16
+bit). Input goes in only through xdotool; what comes out is read from the capture, the WAV files
+in the working directory and screenshots of the window.
+
+Every wait is bounded, and App.close/kill and Session.close leave no process of theirs running.
+"""
+
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+RATE = 192000
+FRAME_BYTES = 4
+BUFFER_FRAMES = 4000
+BUFFER_BYTES = BUFFER_FRAMES * FRAME_BYTES
+
+# Client area of the 932 x 640 window under Wine's default metrics, with no window manager.
+CLIENT_WIDTH = 924
+CLIENT_HEIGHT = 613
+
+
+class HarnessError(Exception):
+    pass
+
+
+def note_frequency(note):
+    return 440.0 * 2.0 ** ((note - 57) / 12.0)
+
+
+def semitones(measured, expected):
+    return 12.0 * math.log2(measured / expected)
+
+
+def _free_display():
+    for n in range(150, 250):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise HarnessError("no free X display number")
+
+
+def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class Session:
+    """One Wine prefix and X display shared by the launches of a test module."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="dorvane-e2e.")
+        self.xvfb = None
+        self.own_prefix = False
+        env = dict(os.environ)
+        env["WINEDEBUG"] = "-all"
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        env.pop("DORVANE_CAPTURE", None)
+        if not env.get("WINEPREFIX") or not env.get("DISPLAY"):
+            env["WINEPREFIX"] = os.path.join(self.tmp, "prefix")
+            env["HOME"] = os.path.join(self.tmp, "home")
+            os.makedirs(env["HOME"])
+            n = _free_display()
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env["DISPLAY"] = ":%d" % n
+            self.own_prefix = True
+            try:
+                wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), 10, what="Xvfb")
+                subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=120)
+                # Unmanaged windows close at once; managed ones make Wine wait for a window
+                # manager that is not there.
+                subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v",
+                                "Managed", "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=60)
+                subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+            except BaseException:
+                self.close()
+                raise
+        self.env = env
+        self.launches = 0
+
+    def xdotool(self, *args, check=True):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, capture_output=True,
+                           text=True, timeout=20)
+        if check and r.returncode != 0:
+            raise HarnessError("xdotool %s failed: %s" % (" ".join(map(str, args)), r.stderr.strip()))
+        return r.stdout
+
+    def windows_named(self, name):
+        out = self.xdotool("search", "--name", "^%s$" % name, check=False)
+        return [int(w) for w in out.split()]
+
+    def close(self):
+        if self.own_prefix:
+            subprocess.run(["wineserver", "-k"], env=self.env if hasattr(self, "env") else None,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait(10)
+            self.xvfb = None
+        if not os.environ.get("DORVANE_KEEP_TMP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def launch(self, exe):
+        self.launches += 1
+        return App(self, exe, os.path.join(self.tmp, "run%d" % self.launches))
+
+
+class App:
+    """One launch of dorvane.exe, from start to close."""
+
+    def __init__(self, session, exe, root):
+        self.session = session
+        self.root = root
+        self.workdir = os.path.join(root, "work")
+        self.home = os.path.join(root, "home")
+        self.capture = os.path.join(root, "capture.raw")
+        os.makedirs(self.workdir)
+        os.makedirs(self.home)
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n'
+                    % self.capture)
+        env = dict(session.env)
+        env["HOME"] = self.home
+        env["LC_ALL"] = "ja_JP.UTF-8"
+        self.env = env
+        before = set(session.windows_named("Dorvane"))
+        if before:
+            raise HarnessError("another Dorvane window is already on the display")
+        self.process = subprocess.Popen(["wine", exe], cwd=self.workdir, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        self.exit_code = None
+        self.held = set()
+        try:
+            self.window = wait_until(self._find_window, 60, 0.1, "the window \"Dorvane\"")
+            self.x_size = self._geometry()
+            # A managed window's X window is its client area; an unmanaged one's is the whole
+            # window, frame and caption drawn by Wine, with the client area inside.
+            w, h = self.x_size
+            self.origin = ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
+        except BaseException:
+            self.kill()
+            raise
+
+    def _geometry(self):
+        out = self.session.xdotool("getwindowgeometry", self.window)
+        for line in out.splitlines():
+            if "Geometry:" in line:
+                w, h = line.split(":")[1].strip().split("x")
+                return int(w), int(h)
+        raise HarnessError("no geometry for window %s: %r" % (self.window, out))
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise HarnessError("dorvane.exe ended before its window appeared (code %s)"
+                               % self.process.returncode)
+        found = self.session.windows_named("Dorvane")
+        return found[0] if found else None
+
+    # ---- lifetime
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def close(self, timeout=30):
+        """Alt+F4, then wait for the process; returns its exit code."""
+        self.session.xdotool("key", "--window", self.window, "alt+F4")
+        try:
+            self.exit_code = self.process.wait(timeout)
+        finally:
+            self.kill()
+        return self.exit_code
+
+    def kill(self):
+        self.release_all()
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        return False
+
+    # ---- what came out
+
+    def capture_bytes(self):
+        try:
+            return os.path.getsize(self.capture)
+        except FileNotFoundError:
+            return 0
+
+    def capture_frames(self):
+        return self.capture_bytes() // FRAME_BYTES
+
+    def wait_frames(self, count, timeout=30):
+        """Waits until the capture has grown by count frames from now; returns the new total."""
+        target = self.capture_frames() + count
+        wait_until(lambda: self.capture_frames() >= target, timeout, 0.01,
+                   "%d more captured frames" % count)
+        return self.capture_frames()
+
+    def wait_buffers(self, count, timeout=30):
+        return self.wait_frames(count * BUFFER_FRAMES, timeout)
+
+    def read_capture(self, start=0, end=None):
+        """Frames [start, end) of the capture as (left, right) lists of sample values."""
+        with open(self.capture, "rb") as f:
+            f.seek(start * FRAME_BYTES)
+            data = f.read() if end is None else f.read((end - start) * FRAME_BYTES)
+        data = data[:len(data) // FRAME_BYTES * FRAME_BYTES]
+        values = struct.unpack("<%dh" % (len(data) // 2), data)
+        return list(values[0::2]), list(values[1::2])
+
+    def wav_files(self):
+        return sorted(f for f in os.listdir(self.workdir) if f.endswith(".wav"))
+
+    def screenshot(self):
+        """The client area as a Picture, in client coordinates."""
+        return screenshot_client(self.env, self.window, self.origin)
+
+    # ---- input
+
+    # Keys go through the XTEST extension to the window with the X input focus, as a keyboard's
+    # would; the program's window takes the focus when it appears.
+
+    def key_down(self, key):
+        self.held.add(("key", key))
+        self.session.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.session.xdotool("keyup", key)
+        self.held.discard(("key", key))
+
+    def key(self, key, repeat=1):
+        self.session.xdotool("key", "--repeat", repeat, "--delay", "10", key)
+
+    def type_text(self, text):
+        self.session.xdotool("type", "--delay", "20", text)
+
+    def move(self, x, y):
+        """Moves the pointer to client coordinates x, y."""
+        self.session.xdotool("mousemove", "--window", self.window, x + self.origin[0],
+                             y + self.origin[1])
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.session.xdotool("click", button)
+
+    def mouse_down(self, x, y, button=1):
+        self.move(x, y)
+        self.held.add(("button", button))
+        self.session.xdotool("mousedown", button)
+
+    def mouse_up(self, button=1):
+        self.session.xdotool("mouseup", button)
+        self.held.discard(("button", button))
+
+    def release_all(self):
+        """Lets go of every key and button still held, so that the next launch starts clean."""
+        for kind, what in sorted(self.held, key=str):
+            self.session.xdotool("keyup" if kind == "key" else "mouseup", what, check=False)
+        self.held.clear()
+
+
+def screenshot_client(env, window, origin):
+    r = subprocess.run(["import", "-window", str(window), "-crop",
+                        "%dx%d+%d+%d" % (CLIENT_WIDTH, CLIENT_HEIGHT, origin[0], origin[1]),
+                        "+repage", "-depth", "8", "ppm:-"], env=env, capture_output=True, timeout=30)
+    if r.returncode != 0:
+        raise HarnessError("import failed: %s" % r.stderr.decode(errors="replace"))
+    return Picture.from_ppm(r.stdout)
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = rgb
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 <w> <h> <max>\n<bytes>; header fields separated by whitespace.
+        fields = []
+        i = 0
+        while len(fields) < 4:
+            while data[i:i + 1].isspace():
+                i += 1
+            j = i
+            while not data[j:j + 1].isspace():
+                j += 1
+            fields.append(data[i:j])
+            i = j
+        i += 1
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise HarnessError("unexpected picture format %r" % fields)
+        w, h = int(fields[1]), int(fields[2])
+        return Picture(w, h, data[i:i + w * h * 3])
+
+    def pixel(self, x, y):
+        o = (y * self.width + x) * 3
+        return tuple(self.rgb[o:o + 3])
+
+    def region(self, x0, y0, x1, y1):
+        """Rows of pixels of the rectangle [x0, x1) x [y0, y1)."""
+        return [[self.pixel(x, y) for x in range(x0, x1)] for y in range(y0, y1)]
+
+
+# ---- sound analysis
+
+def silent(samples):
+    return all(s == 0 for s in samples)
+
+
+def first_sound(samples, start=0):
+    for i in range(start, len(samples)):
+        if samples[i] != 0:
+            return i
+    return None
+
+
+def segments(samples, min_gap):
+    """(start, end) of the stretches of sound separated by at least min_gap zero samples."""
+    out = []
+    i, n = 0, len(samples)
+    start = None
+    zeros = 0
+    last_sound = None
+    while i < n:
+        if samples[i] != 0:
+            if start is None:
+                start = i
+            last_sound = i
+            zeros = 0
+        elif start is not None:
+            zeros += 1
+            if zeros >= min_gap:
+                out.append((start, last_sound + 1))
+                start = None
+        i += 1
+    if start is not None:
+        out.append((start, last_sound + 1))
+    return out
+
+
+def upward_crossings(samples):
+    """Fractional indices where the signal goes from below zero to zero or above."""
+    out = []
+    for i in range(1, len(samples)):
+        a, b = samples[i - 1], samples[i]
+        if a < 0 <= b:
+            out.append(i - 1 + (-a) / (b - a))
+    return out
+
+
+def frequency(samples):
+    """Fundamental frequency from the upward zero crossings of a steady stretch."""
+    c = upward_crossings(samples)
+    if len(c) < 3:
+        raise HarnessError("too few zero crossings (%d) to measure a pitch" % len(c))
+    return RATE * (len(c) - 1) / (c[-1] - c[0])
+
+
+def periods(samples):
+    c = upward_crossings(samples)
+    return [b - a for a, b in zip(c, c[1:])]
+
+
+def peak_envelope(samples, window):
+    """Largest absolute sample of each window of the given length."""
+    return [max(abs(s) for s in samples[i:i + window]) for i in range(0, len(samples) - window + 1, window)]
+
+
+def rms(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+# ---- WAV files
+
+def read_wav_header(path):
+    with open(path, "rb") as f:
+        head = f.read(44)
+    if len(head) < 44:
+        raise HarnessError("%s: %d bytes, shorter than a header" % (path, len(head)))
+    fields = struct.unpack("<4sI4s4sIHHIIHH4sI", head)
+    names = ("riff", "riff_size", "wave", "fmt", "fmt_size", "format", "channels", "rate",
+             "byte_rate", "block_align", "bits", "data", "data_size")
+    return dict(zip(names, fields))
+
+
+# ---- the program's controls, in client coordinates
+
+# Trackbars by control id: left, top and width of the control (all are 20 high). Their channel,
+# the strip that pages when clicked, runs along y = top + 16, inset from both ends.
+TRACKBARS = {
+    1102: (150, 70, 200),   # OverDrive
+    1201: (250, 90, 100),   # square duty
+    1202: (250, 110, 100),  # triangle apex
+    1302: (400, 130, 150),  # oscillator level (the output ceiling)
+    1303: (650, 130, 200),  # oscillator octave
+    1308: (400, 150, 150),  # FM depth
+    1309: (650, 150, 200),  # FM octave
+    1305: (400, 170, 150),  # AM depth
+    1306: (650, 170, 200),  # AM octave
+    1401: (100, 200, 250),  # AL
+    1402: (100, 220, 250),  # AT
+    1403: (100, 240, 250),  # DT
+    1404: (100, 260, 250),  # SL
+    1405: (100, 280, 250),  # RT
+}
+WAVEFORM_LISTS = {1301: (250, 130), 1307: (250, 150), 1304: (250, 170)}
+RECORD_BOX = (60, 60)
+SCORE_BOX = (600, 250)
+PLAY_BUTTON = (425, 310)
+STOP_BUTTON = (475, 310)
+# The status bar's text, left of the size grip.
+STATUS_TEXT = (0, 596, 400, 612)
+
+WHITE_NOTES = [n for n in range(9, 97) if n % 12 in (0, 2, 4, 5, 7, 9, 11)]
+BLACK_NOTES = [n for n in range(9, 97) if n % 12 in (1, 3, 6, 8, 10)]
+
+
+def key_point(row, note):
+    """A point well inside the drawn key of the note in keyboard row 0, 1 or 2, clear of others."""
+    top = 360 + 60 * row
+    if note in WHITE_NOTES:
+        j = WHITE_NOTES.index(note)
+        return 50 + 16 * j + 8, top + 42          # below the black keys, which end at top + 30
+    a = WHITE_NOTES.index(note - 1)
+    return 59 + 16 * a + 7, top + 15
+
+
+def channel_point(control, end):
+    x, y, w = TRACKBARS[control]
+    return (x + 10 if end == "left" else x + w - 10), y + 16
+
+
+class Panel:
+    """User actions on the control panel of an App."""
+
+    def __init__(self, app):
+        self.app = app
+        self.score_length = 0
+
+    def page(self, control, end, times=1):
+        """Clicks the trackbar's channel near one end: one page toward it per click."""
+        x, y = channel_point(control, end)
+        for _ in range(times):
+            self.app.click(x, y)
+            time.sleep(0.05)
+
+    def to_end(self, control, end):
+        """Takes the trackbar to its minimum (left) or maximum (right) with Home or End, pressed
+        while the button that gave it the focus is still held."""
+        x, y = channel_point(control, end)
+        self.app.mouse_down(x, y)
+        self.app.key("Home" if end == "left" else "End")
+        self.app.mouse_up()
+        time.sleep(0.05)
+
+    def choose_waveform(self, control, steps):
+        """Moves a waveform list down by the given number of items, one opening per item."""
+        x, y = WAVEFORM_LISTS[control]
+        for _ in range(steps):
+            self.app.click(x + 50, y + 10)
+            time.sleep(0.2)
+            self.app.key("Down")
+            time.sleep(0.1)
+            self.app.key("Return")
+            time.sleep(0.1)
+
+    def set_score(self, text):
+        self.app.click(*SCORE_BOX)
+        time.sleep(0.05)
+        self.app.key("ctrl+End")
+        if self.score_length:
+            self.app.key("BackSpace", self.score_length + 2)
+        self.app.type_text(text)
+        self.score_length = len(text)
+
+    def play(self):
+        self.app.click(*PLAY_BUTTON)
+
+    def stop(self):
+        self.app.click(*STOP_BUTTON)
+
+    def toggle_record(self):
+        self.app.click(*RECORD_BOX)
+        time.sleep(0.1)
+
+
+# ---- analysis of one held note
+
+def duty_cycle(samples):
+    """Mean fraction of each whole cycle of a square wave spent above zero."""
+    starts = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    fractions = []
+    for a, b in zip(starts, starts[1:]):
+        fractions.append(sum(1 for s in samples[a:b] if s > 0) / (b - a))
+    if not fractions:
+        raise HarnessError("no whole cycle to measure a duty cycle")
+    return sum(fractions) / len(fractions)
+
+
+def release_length(samples, level, period):
+    """Frames from the end of the sustain at the given level to the last sound of the stretch.
+    The sustain ends where the wave last reaches 99 % of the level."""
+    last_full = max(i for i, s in enumerate(samples) if abs(s) >= 0.99 * level)
+    end = max(i for i, s in enumerate(samples) if s != 0) + 1
+    # The release starts at the level and falls by level/RT a frame, so it passes 99 % within a
+    # period of its start; count from the peak of that period.
+    return end - last_full, last_full, end
+
+
+# ---- test cases
+
+# The programs under test, set by run.py: "dorvane", "render" and "probe".
+PROGRAMS = {}
+
+
+class AppTest(unittest.TestCase):
+    """A test class with one Wine session; each test launches the program afresh."""
+
+    session = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def launch(self):
+        app = self.session.launch(PROGRAMS["dorvane"])
+        self.addCleanup(app.kill)
+        app.wait_buffers(3)
+        return app
+
+    def sound(self, app, start=0, end=None):
+        """The captured samples from frame start; fails if a frame's channels differ."""
+        left, right = app.read_capture(start, end)
+        for i, (a, b) in enumerate(zip(left, right)):
+            if a != b:
+                self.fail("frame %d: left %d, right %d" % (start + i, a, b))
+        return left
+
+    def hold_key(self, app, key, buffers=12, after=14):
+        """Presses a key for the given number of captured buffers, then lets it fade out."""
+        app.key_down(key)
+        app.wait_buffers(buffers)
+        app.key_up(key)
+        app.wait_buffers(after)
+
+    def last_note(self, app, min_gap=2000):
+        """The samples of the last stretch of sound in the capture."""
+        samples = self.sound(app)
+        found = segments(samples, min_gap)
+        self.assertTrue(found, "nothing was heard")
+        a, b = found[-1]
+        return samples[a:b]
+
+    def render(self, score_text, options, out_dir):
+        """What dorvane-render.exe, under Wine, writes for the score and options."""
+        score = os.path.join(out_dir, "score.txt")
+        out = os.path.join(out_dir, "rendered.wav")
+        with open(score, "w") as f:
+            f.write(score_text)
+        r = subprocess.run(["wine", PROGRAMS["render"]] + list(options) + ["-o", out, score],
+                           env=self.session.env, capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, "dorvane-render failed: %s" % r.stderr.decode(errors="replace"))
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def status_reference(session, text, cache={}):
+    """The pixels of the status bar text region when the bar shows text, as the platform draws it
+    in a window of the program's size (statusbar-probe)."""
+    key = (id(session), text)
+    if key in cache:
+        return cache[key]
+    if session.windows_named("Status probe") or session.windows_named("Dorvane"):
+        raise HarnessError("the probe needs the display to itself")
+    env = dict(session.env, LC_ALL="ja_JP.UTF-8")
+    process = subprocess.Popen(["wine", PROGRAMS["probe"], text], cwd=session.tmp, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        window = wait_until(lambda: (session.windows_named("Status probe") or [None])[0], 60, 0.1,
+                            "the status probe window")
+        time.sleep(0.3)
+        out = session.xdotool("getwindowgeometry", window)
+        w, h = [int(v) for v in out.split("Geometry:")[1].split()[0].split("x")]
+        origin = ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
+        picture = screenshot_client(session.env, window, origin)
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(10)
+        wait_until(lambda: not session.windows_named("Status probe"), 20, 0.1, "the probe to go")
+    cache[key] = picture.region(*STATUS_TEXT)
+    return cache[key]
+
+
+def status_text_region(app):
+    return app.screenshot().region(*STATUS_TEXT)
+
+
+def region_difference(a, b):
+    """How many pixels of two regions of the same size differ."""
+    return sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if pa != pb)
+
+
+def save_region(region, path):
+    """Writes a region as a PPM picture, for looking at a failure."""
+    h, w = len(region), len(region[0])
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(bytes(c for row in region for p in row for c in p))

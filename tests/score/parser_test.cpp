@@ -1,0 +1,306 @@
+// The score notation: text in, timeline cells, markers and length (or the refusal and where) out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "score/parser.h"
+
+namespace {
+
+struct Cell {
+    int step;
+    int track;
+    int32_t value;
+};
+
+struct Mark {
+    int step;
+    int32_t value;
+};
+
+// A valid score and everything it lays out; every cell not listed must be 0.
+struct Layout {
+    std::string text;
+    std::vector<Cell> cells;
+    std::vector<Mark> marks;
+    int32_t length;
+};
+
+// Note n on a track from step `start` for `steps` steps: start cell, then the release cell.
+std::vector<Cell> NoteCells(int track, int start, int steps, int32_t n)
+{
+    if (steps == 1)
+        return {{start, track, -n}};
+    return {{start, track, n}, {start + steps - 1, track, -n}};
+}
+
+std::vector<Cell> Join(std::initializer_list<std::vector<Cell>> parts)
+{
+    std::vector<Cell> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::vector<Cell> GridCells()
+{
+    std::vector<Cell> cells;
+    for (int s = 0; s < ScoreSteps; ++s)
+        for (int t = 0; t < ScoreTracks; ++t)
+            if (ScoreGrid[s][t] != 0)
+                cells.push_back({s, t, ScoreGrid[s][t]});
+    return cells;
+}
+
+std::vector<Mark> GridMarks()
+{
+    std::vector<Mark> marks;
+    for (int s = 0; s < ScoreSteps; ++s)
+        if (MarkerTable[s] != 0)
+            marks.push_back({s, MarkerTable[s]});
+    return marks;
+}
+
+std::set<std::tuple<int, int, int32_t>> AsSet(const std::vector<Cell>& cells)
+{
+    std::set<std::tuple<int, int, int32_t>> set;
+    for (const Cell& c : cells)
+        set.insert({c.step, c.track, c.value});
+    return set;
+}
+
+std::set<std::tuple<int, int32_t>> AsSet(const std::vector<Mark>& marks)
+{
+    std::set<std::tuple<int, int32_t>> set;
+    for (const Mark& m : marks)
+        set.insert({m.step, m.value});
+    return set;
+}
+
+std::vector<Layout> ValidScores()
+{
+    std::vector<Cell> scale;
+    const int32_t scaleNotes[] = {60, 62, 64, 65, 67, 69, 71};
+    for (int i = 0; i < 7; ++i) {
+        auto note = NoteCells(0, 24 * i, 24, scaleNotes[i]);
+        scale.insert(scale.end(), note.begin(), note.end());
+    }
+    std::vector<Cell> wholeNotes;
+    for (int i = 0; i < 300; ++i) {
+        auto note = NoteCells(0, 96 * i, 96, 60);
+        wholeNotes.insert(wholeNotes.end(), note.begin(), note.end());
+    }
+    std::vector<Cell> fullChord;
+    std::string sixteen;
+    for (int t = 0; t < 16; ++t) {
+        auto note = NoteCells(t, 0, 24, 60 + t);
+        fullChord.insert(fullChord.end(), note.begin(), note.end());
+    }
+    const char* chromatic[] = {"c", "c+", "d", "d+", "e", "f", "f+", "g", "g+", "a", "a+", "b", ">c", "c+", "d", "d+"};
+    for (const char* n : chromatic)
+        sixteen += n;
+
+    return {
+        {"t120l4o5c", NoteCells(0, 0, 24, 60), {}, 24},
+        {"c", NoteCells(0, 0, 24, 60), {}, 24},
+        {"c\r\n8", NoteCells(0, 0, 12, 60), {}, 12},
+        {"", {}, {}, 1},
+        {"\r\n", {}, {}, 1},
+        {"cdefgab", scale, {}, 168},
+        {"c4.c4..c8", Join({NoteCells(0, 0, 36, 60), NoteCells(0, 36, 42, 60), NoteCells(0, 78, 12, 60)}), {}, 90},
+        {"t100c", NoteCells(0, 0, 28, 60), {}, 28},
+        {"t150c", NoteCells(0, 0, 19, 60), {}, 19},
+        {"t40l1c", NoteCells(0, 0, 288, 60), {}, 288},
+        {"c10", NoteCells(0, 0, 9, 60), {}, 9},
+        {"c1.", NoteCells(0, 0, 144, 60), {}, 144},
+        {"c16.", NoteCells(0, 0, 9, 60), {}, 9},
+        {"c32.", NoteCells(0, 0, 4, 60), {}, 4},
+        {"c+4", NoteCells(0, 0, 24, 61), {}, 24},
+        {"c4+", NoteCells(0, 0, 24, 61), {}, 24},
+        {"c+", NoteCells(0, 0, 24, 61), {}, 24},
+        {"c--4.", NoteCells(0, 0, 36, 58), {}, 36},
+        {"c1\n2", NoteCells(0, 0, 8, 60), {}, 8},
+        {"r+", NoteCells(0, 0, 24, 1), {}, 24},
+        {"r", {}, {}, 24},
+        {"o4c<c>c", Join({NoteCells(0, 0, 24, 48), NoteCells(0, 24, 24, 36), NoteCells(0, 48, 24, 48)}), {}, 72},
+        {"o9b", NoteCells(0, 0, 24, 119), {}, 24},
+        {"o4a", NoteCells(0, 0, 24, 57), {}, 24},
+        {"[ceg]c", Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 24, 64), NoteCells(2, 0, 24, 67), NoteCells(0, 24, 24, 60)}),
+         {}, 48},
+        {"[c2{de}g2]",
+         Join({NoteCells(0, 0, 48, 60), NoteCells(1, 0, 24, 62), NoteCells(1, 24, 24, 64), NoteCells(2, 0, 48, 67)}), {}, 48},
+        {"[{de}c2]", Join({NoteCells(0, 0, 24, 62), NoteCells(0, 24, 24, 64), NoteCells(1, 0, 48, 60)}), {}, 48},
+        {"[cre]", Join({NoteCells(0, 0, 24, 60), NoteCells(2, 0, 24, 64)}), {}, 24},
+        {"[ce", Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 24, 64)}), {}, 24},
+        {"[c{c2", Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 48, 60)}), {}, 48},
+        {"[c]l8[d#9e]", Join({NoteCells(0, 0, 24, 60), NoteCells(0, 24, 12, 62), NoteCells(1, 24, 12, 64)}), {{24, 9}}, 36},
+        {"[" + sixteen + "]", fullChord, {}, 24},
+        {"c10", NoteCells(0, 0, 9, 60), {}, 9},
+        {"#5c#7d", Join({NoteCells(0, 0, 24, 60), NoteCells(0, 24, 24, 62)}), {{0, 5}, {24, 7}}, 48},
+        {"#c", NoteCells(0, 0, 24, 60), {}, 24},
+        {"#5", {}, {{0, 5}}, 1},
+        {"cr#3", NoteCells(0, 0, 24, 60), {{48, 3}}, 49},
+        {"#2147483647", {}, {{0, 2147483647}}, 1},
+        {"l96c", NoteCells(0, 0, 1, 60), {}, 1},
+        {"l1" + Repeat("c", 300), wholeNotes, {}, 28800},
+        {"t2147483647", {}, {}, 1},
+        {"o178956970c+++++++", NoteCells(0, 0, 24, 2147483647), {}, 24},
+    };
+}
+
+TEST(ParseScore, LaysOutValidScores)
+{
+    for (const Layout& expected : ValidScores()) {
+        SCOPED_TRACE("score \"" + expected.text + "\"");
+        ScoreError error = {-1, nullptr};
+        ASSERT_TRUE(ParseScoreString(expected.text.c_str(), &error)) << error.message << " at " << error.index;
+        EXPECT_EQ(AsSet(GridCells()), AsSet(expected.cells));
+        EXPECT_EQ(AsSet(GridMarks()), AsSet(expected.marks));
+        EXPECT_EQ(scoreLength, expected.length);
+    }
+}
+
+// A refused score: where the offending command or member begins, and what stays laid out.
+struct Refusal {
+    std::string text;
+    int32_t index;
+    std::vector<Cell> cells;
+};
+
+std::vector<Refusal> InvalidScores()
+{
+    std::string sixteen = Repeat("c", 16);
+    std::vector<Cell> sixteenCells;
+    for (int t = 0; t < 16; ++t) {
+        auto note = NoteCells(t, 0, 24, 60);
+        sixteenCells.insert(sixteenCells.end(), note.begin(), note.end());
+    }
+    std::vector<Cell> wholeNotes;
+    for (int i = 0; i < 300; ++i) {
+        auto note = NoteCells(0, 96 * i, 96, 60);
+        wholeNotes.insert(wholeNotes.end(), note.begin(), note.end());
+    }
+    return {
+        {"t120 l4 o5 c", 4, {}},
+        {"C", 0, {}},
+        {"c\tc", 1, {}},
+        {"c\x80", 1, {}},
+        {"cd e", 2, NoteCells(0, 0, 24, 60)},
+        {"[c{de}g]", 2, Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 24, 62), NoteCells(1, 24, 24, 64)})},
+        {"[c4e8]", 3, Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 12, 64)})},
+        {"[cl8e]", 4, Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 12, 64)})},
+        {"c]", 1, {}},
+        {"{c}", 0, {}},
+        {"[[c]]", 1, {}},
+        {"[c{d{e}}]", 4, NoteCells(0, 0, 24, 60)},
+        {"[c{d]", 4, NoteCells(0, 0, 24, 60)},
+        {"c}", 1, {}},
+        {"c0", 1, {}},
+        {"c01", 1, {}},
+        {"t0", 1, {}},
+        {"t", 0, {}},
+        {"l", 0, {}},
+        {"o", 0, {}},
+        {"lc", 0, {}},
+        {"+", 0, {}},
+        {"l4+", 2, {}},
+        {"1", 0, {}},
+        {"c<1", 2, NoteCells(0, 0, 24, 60)},
+        {"[1", 1, {}},
+        {"l1" + Repeat("c", 301), 302, wholeNotes},
+        {"l1" + Repeat("c", 300) + "#1", 302, wholeNotes},
+        {"l1" + Repeat("c", 300) + "#", 302, wholeNotes},
+        {"l2" + Repeat("c", 600) + "[cc]", 603, {}},  // a chord member past the end
+        // More than 16 members: a note, a rest or a run as the seventeenth.
+        {"[" + sixteen + "c]", 17, sixteenCells},
+        {"[" + sixteen + "r]", 17, sixteenCells},
+        {"[" + sixteen + "{c}]", 17, sixteenCells},
+        {"[" + sixteen + "c", 17, sixteenCells},
+        // Shorter than one step.
+        {"t240l64c", 7, {}},
+        {"t240l64r", 7, {}},
+        {"ct240c64", 5, NoteCells(0, 0, 24, 60)},
+        {"[c{t240c64}]", 7, NoteCells(0, 0, 24, 60)},
+        // Out of the 32-bit range: numbers, tempo x length, note numbers, the octave.
+        {"c2147483648", 0, {}},
+        {"t99999999999c", 0, {}},
+        {"#2147483648", 0, {}},
+        {"c2147483647", 0, {}},
+        {"t2147483647c", 11, {}},
+        {"t46341l46341c", 12, {}},
+        {"t46340l46340c", 12, {}},
+        {"o178956971c", 10, {}},
+        {"o178956970b", 10, {}},
+        {"o178956970c++++++++", 10, {}},
+        {"o2147483647>", 11, {}},
+    };
+}
+
+TEST(ParseScore, RefusesInvalidScoresAtTheOffendingCommand)
+{
+    for (const Refusal& expected : InvalidScores()) {
+        SCOPED_TRACE("score \"" + (expected.text.size() < 60 ? expected.text : expected.text.substr(0, 60) + "...") + "\"");
+        ScoreError error = {-1, nullptr};
+        EXPECT_FALSE(ParseScoreString(expected.text.c_str(), &error));
+        EXPECT_EQ(error.index, expected.index);
+        ASSERT_NE(error.message, nullptr);
+        EXPECT_GT(std::string(error.message).size(), 0u);
+        if (!expected.cells.empty() || expected.index < 200) {
+            EXPECT_EQ(AsSet(GridCells()), AsSet(expected.cells));
+        }
+        EXPECT_TRUE(GridMarks().empty());
+    }
+}
+
+TEST(ParseScore, RefusalKeepsTheLengthOfTheLastValidScore)
+{
+    ASSERT_TRUE(ParseScoreString("cccc", nullptr));
+    EXPECT_EQ(scoreLength, 96);
+    EXPECT_FALSE(ParseScoreString("c c", nullptr));
+    EXPECT_EQ(scoreLength, 96);
+}
+
+TEST(ParseScore, EveryParseClearsTheTimelineAndStartsFromTheDefaults)
+{
+    ASSERT_TRUE(ParseScoreString("t60o3l8#4c", nullptr));
+    ASSERT_TRUE(ParseScoreString("c", nullptr));
+    EXPECT_EQ(AsSet(GridCells()), AsSet(NoteCells(0, 0, 24, 60)));
+    EXPECT_TRUE(GridMarks().empty());
+}
+
+TEST(ParseScore, TextIsCutAt32767Characters)
+{
+    std::string text(32767, '\n');
+    EXPECT_TRUE(ParseScoreString((text + "C").c_str(), nullptr));  // the "C" is cut off
+    text.pop_back();
+    ScoreError error = {-1, nullptr};
+    EXPECT_FALSE(ParseScoreString((text + "C").c_str(), &error));
+    EXPECT_EQ(error.index, 32766);
+}
+
+TEST(ParseScore, ReadsScoreTextUpToItsEnd)
+{
+    std::snprintf(scoreText, sizeof scoreText, "%s", "o4a");
+    ASSERT_TRUE(ParseScoreText(nullptr));
+    EXPECT_EQ(ScoreGrid[0][0], 57);
+    EXPECT_EQ(ScoreGrid[23][0], -57);
+    // A text filling the whole buffer without its end byte stops at the buffer's end.
+    std::memset(scoreText, '\n', sizeof scoreText);
+    EXPECT_TRUE(ParseScoreText(nullptr));
+    EXPECT_EQ(scoreLength, 1);
+}
+
+}  // namespace

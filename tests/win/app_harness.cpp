@@ -1,0 +1,135 @@
+#include "tests/win/app_harness.h"
+
+#include <commctrl.h>
+
+#include "app/main_window.h"
+#include "app/synth_state.h"
+#include "audio/audio_out.h"
+
+namespace {
+
+std::vector<ClosedBox> closedBoxes;
+UINT_PTR boxTimer = 0;
+
+BOOL CALLBACK CloseOneBox(HWND candidate, LPARAM)
+{
+    char className[64] = {};
+    GetClassNameA(candidate, className, sizeof className);
+    if (std::string(className) != "#32770" || !IsWindowVisible(candidate))
+        return TRUE;
+    ClosedBox box;
+    char text[512] = {};
+    GetWindowTextA(candidate, text, sizeof text);
+    box.caption = text;
+    text[0] = '\0';
+    GetWindowTextA(GetDlgItem(candidate, 0xFFFF), text, sizeof text);  // the message's label
+    box.text = text;
+    closedBoxes.push_back(box);
+    SendMessageA(candidate, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+// Runs inside any modal loop too, so a message box never holds a test up.
+void CALLBACK CloseMessageBoxes(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), CloseOneBox, 0);
+}
+
+bool classRegistered = false;
+
+}  // namespace
+
+std::vector<ClosedBox> TakeClosedBoxes()
+{
+    std::vector<ClosedBox> boxes;
+    boxes.swap(closedBoxes);
+    return boxes;
+}
+
+void AppTest::SetUp()
+{
+    synth = SynthState{};
+    if (boxTimer == 0)
+        boxTimer = SetTimer(nullptr, 0, 50, CloseMessageBoxes);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!classRegistered) {
+        LoadCommonControls();
+        ASSERT_NE(RegisterMainClass(instance, MainWndProc, "keyboard"), 0);
+        classRegistered = true;
+    }
+    ASSERT_EQ(CreateMainWindow(instance, SW_SHOWNORMAL, "keyboard"), 1);
+    window = static_cast<HWND>(synth.mainWindow);
+    ASSERT_TRUE(IsWindow(window));
+    SetForegroundWindow(window);
+    SetFocus(window);
+}
+
+void AppTest::TearDown()
+{
+    if (window != nullptr && IsWindow(window))
+        CloseWindow();
+    soundBlockAllocator = AllocateSoundBlock;
+}
+
+void AppTest::CloseWindow()
+{
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    // The quit message that the destruction posts ends the test's own pumping.
+    PumpUntil([&] { return quitSeen; }, 2000);
+    window = nullptr;
+}
+
+bool AppTest::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            continue;
+        }
+        if (message.message == WM_QUIT) {
+            quitSeen = true;
+            quitCode = message.wParam;
+            continue;
+        }
+        if (message.message == MM_WOM_DONE && message.hwnd == window && window != nullptr) {
+            ++buffersDone;
+            headersDone.push_back(reinterpret_cast<const WAVEHDR*>(message.lParam));
+        }
+        if (message.message == WM_RECORDFAILED && message.hwnd == window)
+            ++recordFailedNotices;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
+void AppTest::PumpFor(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+bool AppTest::PumpBuffers(int count, DWORD timeoutMs)
+{
+    int target = buffersDone + count;
+    return PumpUntil([&] { return buffersDone >= target; }, timeoutMs);
+}
+
+std::string AppTest::Text(HWND control) const
+{
+    char text[1024] = {};
+    GetWindowTextA(control, text, sizeof text);
+    return text;
+}
+
+std::string AppTest::StatusText() const
+{
+    // In simple mode the bar has the one text; this platform reads it back as part 0.
+    char text[256] = {};
+    SendMessageA(Child(1600), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+    return text;
+}

@@ -1,0 +1,101 @@
+// "Play", "Stop" and the markers in the status bar.
+#include <windows.h>
+
+#include "app/synth_state.h"
+#include "score/parser.h"
+#include "tests/win/app_harness.h"
+
+namespace {
+
+class ScoreTest : public AppTest {
+protected:
+    void PlayScore(const char* score)
+    {
+        SetWindowTextA(Child(1501), score);
+        SendMessageA(Child(1502), BM_CLICK, 0, 0);
+    }
+    void Stop() { SendMessageA(Child(1503), BM_CLICK, 0, 0); }
+};
+
+TEST_F(ScoreTest, PlayShowsTheMarkersAndEndsByItself)
+{
+    PlayScore("#5c#7d");
+    EXPECT_EQ(synth.sequencerRunning, 1);
+    EXPECT_EQ(synth.soundActive, 1);
+    EXPECT_EQ(GetFocus(), Child(1502));
+    EXPECT_EQ(StatusText(), "OK") << "markers appear as their steps are performed";
+
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "#5"; }));
+    EXPECT_EQ(synth.voices[0].note, 60);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "#7"; }));
+    EXPECT_EQ(synth.voices[0].note, 62);
+    EXPECT_EQ(synth.voices[0].stage, Attack);
+    ASSERT_TRUE(PumpUntil([] { return synth.sequencerRunning == 0; }));
+    EXPECT_EQ(synth.sequencerStep, 0);
+    EXPECT_EQ(synth.voices[0].stage, Release) << "the last note was released at its last step";
+    PumpBuffers(3);
+    EXPECT_EQ(StatusText(), "#7") << "the last marker stays";
+}
+
+TEST_F(ScoreTest, StopReleasesEveryVoiceAndKeepsTheMarker)
+{
+    Send(WM_KEYDOWN, 'Z', KeyPressFlags);  // slot 0, which track 0 takes over
+    Send(WM_KEYDOWN, 'X', KeyPressFlags);  // slot 15: a held key is released too
+    PlayScore("#3[ceg]1");
+    ASSERT_TRUE(PumpUntil([] { return synth.voices[2].stage != Idle && synth.sequencerStep > 2; }));
+    EXPECT_EQ(synth.voices[1].note, 64);
+    Stop();
+    EXPECT_EQ(synth.sequencerRunning, 0);
+    EXPECT_EQ(synth.sequencerStep, 0);
+    EXPECT_EQ(GetFocus(), Child(1503));
+    for (int slot : {0, 1, 2, 15})
+        EXPECT_EQ(synth.voices[slot].stage, Release) << "slot " << slot;
+    int clock = synth.sampleClock;
+    EXPECT_EQ(synth.voices[0].stageEnd, clock + synth.releaseTime);
+    PumpBuffers(3);
+    EXPECT_EQ(synth.sequencerRunning, 0);
+    EXPECT_GT(synth.sampleClock, clock) << "the releases go on sounding";
+    EXPECT_EQ(StatusText(), "#3");
+}
+
+TEST_F(ScoreTest, AnInvalidScoreIsRefusedSilently)
+{
+    PlayScore("c X");
+    EXPECT_EQ(synth.sequencerRunning, 0);
+    EXPECT_EQ(synth.soundActive, 0);
+    PumpBuffers(3);
+    EXPECT_EQ(synth.sampleClock, 0);
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+
+    // While a score plays, a refused one leaves it playing.
+    PlayScore("c1");
+    ASSERT_TRUE(PumpBuffers(2));
+    PlayScore("q");
+    EXPECT_EQ(synth.sequencerRunning, 1);
+    EXPECT_GT(synth.sequencerStep, 0);
+}
+
+TEST_F(ScoreTest, AnEmptyScoreSwitchesTheSoundOn)
+{
+    PlayScore("");
+    EXPECT_EQ(synth.soundActive, 1);
+    ASSERT_TRUE(PumpUntil([] { return synth.sequencerRunning == 0; }, 20000));
+    for (const Voice& voice : synth.voices)
+        EXPECT_EQ(voice.stage, Idle);
+    EXPECT_EQ(StatusText(), "OK");
+}
+
+TEST_F(ScoreTest, ScoreNotesLightNoKeyAndLeftPressesWaitForTheEnd)
+{
+    PlayScore("c");
+    ASSERT_TRUE(PumpUntil([] { return synth.voices[0].stage == Attack; }));
+    for (int n = 0; n < NoteCount; ++n)
+        EXPECT_EQ(synth.noteFlags[Play][n], 0);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(506, 405));
+    EXPECT_EQ(synth.noteFlags[Play][57], 0);
+    ASSERT_TRUE(PumpUntil([] { return synth.sequencerRunning == 0; }));
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(506, 405));
+    EXPECT_EQ(synth.noteFlags[Play][57], 1);
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// dorvane-render: plays a score on a freshly started synthesizer, buffer by buffer as the sound
+// stream does, and writes what the record box would capture to a WAV file.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "app/synth_state.h"
+#include "app/trackbars.h"
+#include "record/wave_io.h"
+#include "score/parser.h"
+#include "score/sequencer.h"
+#include "synth/random.h"
+#include "synth/renderer.h"
+
+namespace {
+
+const char usageText[] =
+    "Usage: dorvane-render [OPTIONS] SCORE\n"
+    "Plays a score on a freshly started synthesizer and writes it to a WAV file, 16-bit stereo at\n"
+    "192000 Hz, exactly as the record box captures it: one buffer of 1/48 s per performed step,\n"
+    "except the last.\n"
+    "\n"
+    "  SCORE                a file holding the score text, or - for standard input\n"
+    "  -o, --output PATH    the WAV file (default: a new file named after the current time, as the\n"
+    "                       record box names it)\n"
+    "  --wave NAME          voice waveform: sine, square, sawtooth, triangle, sample-and-hold, noise\n"
+    "                       (default sine)\n"
+    "  --fm-wave NAME       FM modulator waveform (default sine)\n"
+    "  --am-wave NAME       AM modulator waveform (default sine)\n"
+    "  --overdrive P        0..1000, default 500      --duty P         1..99, default 50\n"
+    "  --apex P             1..99, default 50         --level P        0..100, default 100\n"
+    "  --octave N           -7..7, default 0          --fm-depth P     0..2400, default 0\n"
+    "  --fm-octave N        -7..7, default 0          --am-depth P     0..100, default 0\n"
+    "  --am-octave N        -14..14, default 0        --attack-level P 0..100, default 100\n"
+    "  --attack P           0..100, default 10        --decay P        0..100, default 10\n"
+    "  --sustain P          0..100, default 40        --release P      0..100, default 20\n"
+    "  --fm-keys LIST       comma-separated note numbers 9..96 switched on in the FM keyboard\n"
+    "  --am-keys LIST       the same for the AM keyboard\n"
+    "  --seed N             seed of the random source, 0..4294967295 (default: the current time in\n"
+    "                       seconds)\n"
+    "  --tail               also write the buffer of the last step and the following ones, until\n"
+    "                       every voice is idle (at most 10 s more)\n"
+    "  --markers            print each marker as playback performs its step, one line \"STEP #M\",\n"
+    "                       to standard output\n"
+    "  -h, --help           show this text\n"
+    "\n"
+    "P is the position of the control panel's trackbar of that name; N is the octave shift itself.\n"
+    "\n"
+    "Exit status: 0 written; 1 invalid score (reported as FILE:LINE:COLUMN: error: MESSAGE);\n"
+    "2 usage error; 3 a file that cannot be read or written.\n"
+    "\n"
+    "Example:\n"
+    "  echo 't100o4l8cdefgab>c4' > scale.txt\n"
+    "  dorvane-render --wave square --duty 25 --seed 1 --tail -o scale.wav scale.txt\n";
+
+const char programName[] = "dorvane-render";
+
+constexpr int ExitWritten = 0;
+constexpr int ExitInvalidScore = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitFile = 3;
+
+// The most buffers --tail adds: 10 s.
+constexpr int TailBuffers = 10 * 48;
+
+// An option that sets a trackbar: its position, or an octave shift that maps onto one.
+struct TrackbarOption {
+    const char* name;
+    int32_t id;
+    int32_t minimum;
+    int32_t maximum;
+    int32_t positionOffset;  // position = value + offset
+};
+
+const TrackbarOption trackbarOptions[] = {
+    {"overdrive", 1102, 0, 1000, 0},    {"duty", 1201, 1, 99, 0},         {"apex", 1202, 1, 99, 0},
+    {"level", 1302, 0, 100, 0},         {"octave", 1303, -7, 7, 7},       {"fm-depth", 1308, 0, 2400, 0},
+    {"fm-octave", 1309, -7, 7, 7},      {"am-depth", 1305, 0, 100, 0},    {"am-octave", 1306, -14, 14, 14},
+    {"attack-level", 1401, 0, 100, 0},  {"attack", 1402, 0, 100, 0},      {"decay", 1403, 0, 100, 0},
+    {"sustain", 1404, 0, 100, 0},       {"release", 1405, 0, 100, 0},
+};
+constexpr int TrackbarOptionCount = sizeof trackbarOptions / sizeof trackbarOptions[0];
+
+const char* const waveformNames[] = {"sine", "square", "sawtooth", "triangle", "sample-and-hold", "noise"};
+
+struct Options {
+    const char* scorePath = nullptr;
+    const char* outputPath = nullptr;
+    uint32_t waveform[RowCount] = {Sine, Sine, Sine};
+    bool trackbarGiven[TrackbarOptionCount] = {};
+    int32_t trackbarPosition[TrackbarOptionCount] = {};
+    bool keys[RowCount][NoteCount] = {};
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    bool tail = false;
+    bool markers = false;
+    bool help = false;
+};
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int UsageError(const char* format, ...)
+{
+    std::fprintf(stderr, "%s: ", programName);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "\nTry '%s --help' for more information.\n", programName);
+    return ExitUsage;
+}
+
+// A whole decimal number within [minimum, maximum]; no spaces, an optional sign.
+bool ParseNumber(const char* text, long long minimum, long long maximum, long long* value)
+{
+    const char* p = text;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p == '\0')
+        return false;
+    long long magnitude = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > 10000000000LL)
+            return false;
+    }
+    const long long result = negative ? -magnitude : magnitude;
+    if (result < minimum || result > maximum)
+        return false;
+    *value = result;
+    return true;
+}
+
+bool ParseWaveform(const char* text, uint32_t* waveform)
+{
+    for (uint32_t i = 0; i < sizeof waveformNames / sizeof waveformNames[0]; ++i) {
+        if (std::strcmp(text, waveformNames[i]) == 0) {
+            *waveform = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "9,21,33": note numbers of the drawn keyboards, each switched on.
+bool ParseKeys(const char* text, bool* keys)
+{
+    const char* p = text;
+    for (;;) {
+        char item[16];
+        std::size_t n = 0;
+        while (*p != '\0' && *p != ',') {
+            if (n + 1 >= sizeof item)
+                return false;
+            item[n++] = *p++;
+        }
+        item[n] = '\0';
+        long long note = 0;
+        if (!ParseNumber(item, LowestKey, HighestKey, &note))
+            return false;
+        keys[note] = true;
+        if (*p == '\0')
+            return true;
+        ++p;  // the comma; a list may not end with one
+    }
+}
+
+// Fills options from the command line; returns -1 when it is usable, else the exit status.
+int ParseOptions(int argc, char** argv, Options* options)
+{
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (endOfOptions || arg[0] != '-' || arg[1] == '\0') {
+            if (options->scorePath != nullptr)
+                return UsageError("more than one score given: '%s'", arg);
+            options->scorePath = arg;
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            endOfOptions = true;
+            continue;
+        }
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            options->help = true;
+            return -1;
+        }
+
+        // The option's name, and its value if written as --name=value or -oPATH.
+        char name[32];
+        const char* value = nullptr;
+        if (arg[1] == '-') {
+            const char* equals = std::strchr(arg, '=');
+            const std::size_t length = equals != nullptr ? static_cast<std::size_t>(equals - arg - 2)
+                                                         : std::strlen(arg + 2);
+            if (length >= sizeof name)
+                return UsageError("unknown option '%s'", arg);
+            std::memcpy(name, arg + 2, length);
+            name[length] = '\0';
+            if (equals != nullptr)
+                value = equals + 1;
+        } else if (arg[1] == 'o') {
+            std::snprintf(name, sizeof name, "output");
+            if (arg[2] != '\0')
+                value = arg + 2;
+        } else {
+            return UsageError("unknown option '%s'", arg);
+        }
+
+        if (std::strcmp(name, "tail") == 0 || std::strcmp(name, "markers") == 0) {
+            if (value != nullptr)
+                return UsageError("option '%s' takes no value", arg);
+            (name[0] == 't' ? options->tail : options->markers) = true;
+            continue;
+        }
+
+        int trackbar = -1;
+        for (int k = 0; k < TrackbarOptionCount; ++k) {
+            if (std::strcmp(name, trackbarOptions[k].name) == 0)
+                trackbar = k;
+        }
+        const bool known = trackbar >= 0 || std::strcmp(name, "output") == 0 ||
+                           std::strcmp(name, "wave") == 0 || std::strcmp(name, "fm-wave") == 0 ||
+                           std::strcmp(name, "am-wave") == 0 || std::strcmp(name, "fm-keys") == 0 ||
+                           std::strcmp(name, "am-keys") == 0 || std::strcmp(name, "seed") == 0;
+        if (!known)
+            return UsageError("unknown option '%s'", arg);
+        if (value == nullptr) {
+            if (i + 1 >= argc)
+                return UsageError("option '%s' needs a value", arg);
+            value = argv[++i];
+        }
+
+        if (trackbar >= 0) {
+            const TrackbarOption& option = trackbarOptions[trackbar];
+            long long n = 0;
+            if (!ParseNumber(value, option.minimum, option.maximum, &n))
+                return UsageError("--%s takes a whole number from %d to %d, not '%s'", option.name,
+                                  static_cast<int>(option.minimum), static_cast<int>(option.maximum), value);
+            options->trackbarGiven[trackbar] = true;
+            options->trackbarPosition[trackbar] = static_cast<int32_t>(n + option.positionOffset);
+        } else if (std::strcmp(name, "output") == 0) {
+            if (value[0] == '\0')
+                return UsageError("%s", "empty output path");
+            options->outputPath = value;
+        } else if (std::strcmp(name, "wave") == 0 || std::strcmp(name, "fm-wave") == 0 ||
+                   std::strcmp(name, "am-wave") == 0) {
+            const int row = name[0] == 'w' ? Play : name[0] == 'f' ? FrequencyModulation : AmplitudeModulation;
+            if (!ParseWaveform(value, &options->waveform[row]))
+                return UsageError("unknown waveform '%s' (sine, square, sawtooth, triangle, sample-and-hold, noise)",
+                                  value);
+        } else if (std::strcmp(name, "fm-keys") == 0 || std::strcmp(name, "am-keys") == 0) {
+            const int row = name[0] == 'f' ? FrequencyModulation : AmplitudeModulation;
+            if (!ParseKeys(value, options->keys[row]))
+                return UsageError("bad key list '%s' (comma-separated note numbers 9 to 96)", value);
+        } else {
+            long long seed = 0;
+            if (!ParseNumber(value, 0, 4294967295LL, &seed))
+                return UsageError("bad seed '%s' (0 to 4294967295)", value);
+            options->seedGiven = true;
+            options->seed = static_cast<uint32_t>(seed);
+        }
+    }
+    if (options->scorePath == nullptr)
+        return UsageError("%s", "no score given");
+    return -1;
+}
+
+// Reads the whole score; false with errno set when it cannot be read.
+bool ReadScore(const char* path, char* text, std::size_t capacity, std::size_t* length)
+{
+    std::FILE* file = nullptr;
+    if (std::strcmp(path, "-") == 0) {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        file = stdin;
+    } else {
+        file = std::fopen(path, "rb");
+        if (file == nullptr)
+            return false;
+    }
+    errno = 0;
+    *length = std::fread(text, 1, capacity, file);
+    const bool ok = !std::ferror(file);
+    const int why = errno;
+    if (file != stdin)
+        std::fclose(file);
+    errno = why != 0 ? why : EIO;
+    return ok;
+}
+
+// Line and column, from 1, of the byte at index; a carriage return-line feed ends one line.
+void Locate(const char* text, std::size_t index, long* line, long* column)
+{
+    *line = 1;
+    *column = 1;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
+            *line += 1;
+            *column = 1;
+        } else if (text[i] != '\r') {
+            *column += 1;
+        }
+    }
+}
+
+int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+{
+    long line = 0;
+    long column = 0;
+    Locate(text, index, &line, &column);
+    std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", name, line, column, message);
+    return ExitInvalidScore;
+}
+
+void PrintMarker(const char* text)
+{
+    std::printf("%d %s\n", static_cast<int>(synth.sequencerStep), text);
+}
+
+bool AllVoicesIdle()
+{
+    for (const Voice& voice : synth.voices) {
+        if (voice.stage != Idle)
+            return false;
+    }
+    return true;
+}
+
+// Removes what a failed render leaves, unless it is not an ordinary file (a device, say).
+void RemoveOutput(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
+        std::remove(path);
+}
+
+void ShowProgress(bool show, int32_t performed)
+{
+    if (show && performed % 48 == 0)
+        std::fprintf(stderr, "\r%s: %d s of score rendered", programName, static_cast<int>(performed / 48));
+}
+
+// The score text as read, one byte more than the score box takes, to notice a longer one.
+char readBuffer[ScoreTextSize + 1];
+
+}  // namespace
+
+int RenderMain(int argc, char** argv)
+{
+    Options options;
+    const int status = ParseOptions(argc, argv, &options);
+    if (status >= 0)
+        return status;
+    if (options.help) {
+        std::fputs(usageText, stdout);
+        return ExitWritten;
+    }
+
+    const bool fromStdin = std::strcmp(options.scorePath, "-") == 0;
+    const char* scoreName = fromStdin ? "<stdin>" : options.scorePath;
+    std::size_t length = 0;
+    if (!ReadScore(options.scorePath, readBuffer, sizeof readBuffer - 1, &length)) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, scoreName, std::strerror(errno));
+        return ExitFile;
+    }
+    readBuffer[length] = '\0';
+    const std::size_t zero = std::strlen(readBuffer);
+    if (zero < length)
+        return InvalidScore(scoreName, readBuffer, zero, "character not allowed in a score");
+    if (length > ScoreTextSize - 1)
+        return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
+
+    ScoreError error = {0, ""};
+    if (!ParseScoreString(readBuffer, &error))
+        return InvalidScore(scoreName, readBuffer, static_cast<std::size_t>(error.index), error.message);
+
+    // A freshly started synthesizer with the panel set as asked, seeded once.
+    for (int row = 0; row < RowCount; ++row)
+        synth.waveform[row] = options.waveform[row];
+    for (int k = 0; k < TrackbarOptionCount; ++k) {
+        if (options.trackbarGiven[k])
+            SetTrackbarParameter(trackbarOptions[k].id, options.trackbarPosition[k]);
+    }
+    for (int row = FrequencyModulation; row <= AmplitudeModulation; ++row) {
+        for (int n = 0; n < NoteCount; ++n) {
+            if (options.keys[row][n])
+                synth.noteFlags[row][n] = 1;
+        }
+    }
+    RandomSeed(options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr)));
+
+    // The record box ticked.
+    std::unique_ptr<WaveIo> recorder(options.outputPath != nullptr ? new WaveIo(options.outputPath) : new WaveIo());
+    const char* outputName = options.outputPath != nullptr ? options.outputPath : recorder->Path();
+    if (recorder->stream == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", programName, outputName, recorder->ErrorText());
+        return ExitFile;
+    }
+    recorder->sampleRate = 192000;
+    synth.recorder = recorder.get();
+    markerSink = options.markers ? PrintMarker : nullptr;
+    const bool progress = isatty(fileno(stderr)) != 0;
+
+    // "Play", then one refill after another until playback ends by itself.
+    static int16_t block[BufferFrames * 2];
+    BeginPlayback();
+    int32_t performed = 0;
+    while (synth.sequencerRunning != 0 && recorder->ErrorText() == nullptr) {
+        SequencerStep();
+        RenderFrames(block, BufferFrames);
+        if (synth.sequencerRunning != 0 || options.tail)
+            recorder->WriteSamples(block, BufferFrames * 2);
+        ShowProgress(progress, ++performed);
+    }
+    for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && recorder->ErrorText() == nullptr; ++n) {
+        RenderFrames(block, BufferFrames);
+        recorder->WriteSamples(block, BufferFrames * 2);
+    }
+    if (progress)
+        std::fprintf(stderr, "\r%*s\r", 60, "");
+    std::fflush(stdout);
+
+    // The record box cleared.
+    synth.recorder = nullptr;
+    markerSink = nullptr;
+    const bool finished = recorder->Finalise();
+    if (!finished) {
+        std::fprintf(stderr, "%s: %s: %s\n", programName, outputName,
+                     recorder->ErrorText() != nullptr ? recorder->ErrorText() : "cannot write the file");
+        RemoveOutput(outputName);
+        return ExitFile;
+    }
+    return ExitWritten;
+}
+
+#ifndef DORVANE_RENDER_NO_MAIN
+int main(int argc, char** argv)
+{
+    return RenderMain(argc, argv);
+}
+#endif
