@@ -88,3 +88,19 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* tables
 {
     fastmath::kernels.sineRows(phase, tables, count, frames, out);
 }
+
+void VoiceContributions(const double* value, const double* level, const double* amSum, int sounding, double* out)
+{
+    fastmath::kernels.contributions(value, level, amSum, sounding, out);
+}
+
+uint32_t RandomDrawMask(const double* phase, int frames, int32_t nextStep)
+{
+    return fastmath::kernels.drawMask(phase, frames, nextStep);
+}
+
+void RandomWaveValues(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
+                      double& previousValue, double& currentValue, double* out)
+{
+    fastmath::kernels.randomValues(waveform, phase, mask, drawn, previousValue, currentValue, out);
+}

@@ -46,6 +46,20 @@ void BuildStepTables(const double* step, int count, StepTable* tables);
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* tables, int count, int frames,
                      double (*out)[BlockFrames]);
 
+// One voice's share of the mix in each frame of a block: ((1 + amSum) * value) * level in its
+// first sounding frames, +0.0 after them.
+void VoiceContributions(const double* value, const double* level, const double* amSum, int sounding, double* out);
+
+// The frames of a block (bit i for frame i, among the first frames) in which a SampleAndHold or
+// Noise oscillator draws, given its phase after each frame and its nextStep before the block.
+// The phase must stay below 2^29.
+uint32_t RandomDrawMask(const double* phase, int frames, int32_t nextStep);
+
+// The SampleAndHold (4) or Noise (5) value of each frame of a block, taking drawn[i] as the new
+// random value in each frame of the mask; updates the oscillator's two random values.
+void RandomWaveValues(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
+                      double& previousValue, double& currentValue, double* out);
+
 namespace fastmath {
 
 // The library's own evaluation of one element, for arguments the kernels leave to it.
@@ -63,6 +77,9 @@ struct Kernels {
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);
     void (*sineRows)(const double (*)[BlockFrames], const StepTable*, int, int, double (*)[BlockFrames]);
+    void (*contributions)(const double*, const double*, const double*, int, double*);
+    uint32_t (*drawMask)(const double*, int, int32_t);
+    void (*randomValues)(uint32_t, const double*, uint32_t, const double*, double&, double&, double*);
 };
 
 extern const Kernels genericKernels;

@@ -69,11 +69,24 @@ double FractionOf(double x)
     return x - t;
 }
 
+// HalfCycleIndex, without the library's floor while the count is small.
+int32_t HalfCycles(double phase)
+{
+    constexpr double Two52 = 4503599627370496.0;
+    const double x = 2.0 * phase;
+    if (!(x >= 0.0 && x < 1073741824.0))
+        return HalfCycleIndex(phase);
+    double t = (x + Two52) - Two52;
+    if (t > x)
+        t -= 1.0;
+    return static_cast<int32_t>(t);
+}
+
 // The random waveforms' step for one oscillator whose phase has just advanced.
 double RandomWaveStep(uint32_t waveform, double phase, int32_t& nextStep, double& previousValue,
                       double& currentValue)
 {
-    const int32_t k = HalfCycleIndex(phase);
+    const int32_t k = HalfCycles(phase);
     if (k >= nextStep) {
         previousValue = currentValue;
         currentValue = 2.0 * RandomUnit() - 1.0;
@@ -197,8 +210,14 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, double* out)
             voice.level = out[i - 1];
             break;
         case Sustain:
-            for (; i < frames; ++i)
-                out[i] = SL;
+            if (i == 0) {
+                for (int k = 0; k < BlockFrames; ++k)
+                    out[k] = SL;
+            } else {
+                for (; i < frames; ++i)
+                    out[i] = SL;
+            }
+            i = frames;
             voice.level = SL;
             break;
         case Release:
@@ -229,20 +248,28 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, double* out)
 // Each sounding voice's phase increment per frame of the block (0 once it has stopped sounding).
 void VoiceSteps(int frames)
 {
+    if (synth.waveform[Play] > Noise) {
+        // A silent waveform leaves the voice phases where they are.
+        for (int a = 0; a < activeCount; ++a)
+            for (int i = 0; i < BlockFrames; ++i)
+                voiceStep[a][i] = 0.0;
+        return;
+    }
     for (int a = 0; a < activeCount; ++a) {
         const int v = activeSlots[a];
         const int sounding = soundingFrames[v];
         double* step = voiceStep[a];
         if (fmConstant) {
             const double d = baseFrequency[v] / 192000.0;
-            for (int i = 0; i < sounding; ++i)
-                step[i] = d;
-        } else {
             for (int i = 0; i < BlockFrames; ++i)
-                step[i] = basePitch[v] + fmSum[i];
+                step[i] = d;
+            for (int i = sounding; i < BlockFrames; ++i)
+                step[i] = 0.0;
+        } else {
+            const double base = basePitch[v];
+            for (int i = 0; i < BlockFrames; ++i)
+                step[i] = base + fmSum[i];
         }
-        for (int i = sounding; i < BlockFrames; ++i)
-            step[i] = 0.0;
     }
     if (fmConstant)
         return;
@@ -252,13 +279,12 @@ void VoiceSteps(int frames)
         const int sounding = soundingFrames[v];
         double* step = voiceStep[a];
         const double base = basePitch[v];
-        for (int i = 0; i < sounding; ++i) {
+        const double known = baseFrequency[v];
+        for (int i = 0; i < BlockFrames; ++i) {
             // A pitch that FM leaves where it was has the frequency already known.
-            const double f = base + fmSum[i] == base ? baseFrequency[v] : step[i];
-            step[i] = f / 192000.0;
+            const double f = base + fmSum[i] == base ? known : step[i];
+            step[i] = i < sounding ? f / 192000.0 : 0.0;
         }
-        for (int i = sounding; i < BlockFrames; ++i)
-            step[i] = 0.0;
     }
     (void)frames;
 }
@@ -299,40 +325,42 @@ void AdvanceVoices(int frames)
     }
 }
 
-// The voices of one frame with a random waveform, drawing lowest slot first.
+// The voices of one frame with a random waveform, drawing lowest slot first; each value is kept
+// in voicePhase[a][i] for the mix.
 void RandomVoicesFrame(int i)
 {
     const uint32_t waveform = synth.waveform[Play];
     double pitch[VoiceCount];
     double frequency[VoiceCount];
-    int slots[VoiceCount];
     int count = 0;
-    for (int v = 0; v < VoiceCount; ++v) {
-        if (i < soundingFrames[v]) {
-            slots[count] = v;
-            pitch[count] = basePitch[v] + fmSum[i];
-            ++count;
-        }
+    for (int a = 0; a < activeCount; ++a) {
+        if (i < soundingFrames[activeSlots[a]])
+            pitch[count++] = basePitch[activeSlots[a]] + fmSum[i];
     }
-    if (fmConstant) {
-        for (int k = 0; k < count; ++k)
-            frequency[k] = baseFrequency[slots[k]];
-    } else {
+    if (!fmConstant)
         FrequenciesOfPitches(pitch, frequency, count);
-        for (int k = 0; k < count; ++k) {
-            if (pitch[k] == basePitch[slots[k]])
-                frequency[k] = baseFrequency[slots[k]];
-        }
+    int k = 0;
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        if (i >= soundingFrames[v])
+            continue;
+        // A pitch that FM leaves where it was has the frequency already known.
+        const double f = fmConstant || pitch[k] == basePitch[v] ? baseFrequency[v] : frequency[k];
+        ++k;
+        synth.voicePhase[v] += f / 192000.0;
+        voicePhase[a][i] = RandomWaveStep(waveform, synth.voicePhase[v], synth.voiceNextStep[v],
+                                          synth.voicePrevious[v], synth.voiceCurrent[v]);
     }
-    double sum = 0.0;
-    for (int k = 0; k < count; ++k) {
-        const int v = slots[k];
-        synth.voicePhase[v] += frequency[k] / 192000.0;
-        const double value = RandomWaveStep(waveform, synth.voicePhase[v], synth.voiceNextStep[v],
-                                            synth.voicePrevious[v], synth.voiceCurrent[v]);
-        sum += ((1.0 + amSum[i]) * value) * level[v][i];
+}
+
+// The mix of the block from the voice values that RandomVoicesFrame kept.
+void MixRandomVoices()
+{
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        VoiceContributions(voicePhase[a], level[v], amSum, soundingFrames[v], contribution[a]);
     }
-    mix[i] = sum;
+    SumRows(contribution, activeCount, mix);
 }
 
 // The mix of every frame of the block for voices without random values, lowest slot first.
@@ -353,15 +381,217 @@ void MixVoices(int frames)
     for (int a = 0; a < activeCount; ++a) {
         const int v = activeSlots[a];
         const int sounding = soundingFrames[v];
-        const double* value = voicePhase[a];
-        const double* lev = level[v];
-        double* out = contribution[a];
-        for (int i = 0; i < sounding; ++i)
-            out[i] = ((1.0 + amSum[i]) * value[i]) * lev[i];
-        for (int i = sounding; i < BlockFrames; ++i)
-            out[i] = 0.0;  // adding +0.0 leaves the mix as it is
+        VoiceContributions(voicePhase[a], level[v], amSum, sounding, contribution[a]);
     }
     SumRows(contribution, activeCount, mix);
+}
+
+// The random waveforms of a block whose draws can all be found from the phases before any is
+// made: which frames draw for each key and voice, then the draws in their order, then the values.
+uint32_t rowMask[2][RowKeys];
+double rowDrawn[2][RowKeys][BlockFrames];
+uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
+uint32_t voiceMask[VoiceCount];
+double voiceDrawn[VoiceCount][BlockFrames];
+
+constexpr double ScheduleLimit = 536870912.0;  // 2^29: the half-cycle counts stay well inside 32 bits
+
+bool ScheduleRow(int r, int frames)
+{
+    ModulatorRow& m = rows[r];
+    for (int k = 0; k < m.count; ++k) {
+        if (!(m.phase[k][frames - 1] < ScheduleLimit))
+            return false;
+    }
+    for (int i = 0; i < BlockFrames; ++i)
+        rowFrameKeys[r][i][0] = rowFrameKeys[r][i][1] = 0;
+    for (int k = 0; k < m.count; ++k) {
+        uint32_t mask = RandomDrawMask(m.phase[k], frames, synth.modulatorNextStep[m.row][m.notes[k]]);
+        rowMask[r][k] = mask;
+        while (mask != 0) {
+            const int i = __builtin_ctz(mask);
+            rowFrameKeys[r][i][k >> 6] |= uint64_t{1} << (k & 63);
+            mask &= mask - 1;
+        }
+    }
+    return true;
+}
+
+// The random row's values and sum, once its draws are made.
+void RandomRowValues(int r)
+{
+    ModulatorRow& m = rows[r];
+    for (int k = 0; k < m.count; ++k) {
+        const int n = m.notes[k];
+        const uint32_t mask = rowMask[r][k];
+        if (mask != 0) {
+            const int last = 31 - __builtin_clz(mask);
+            synth.modulatorNextStep[m.row][n] = HalfCycles(m.phase[k][last]) + 1;
+        }
+        RandomWaveValues(m.waveform, m.phase[k], mask, rowDrawn[r][k], synth.modulatorPrevious[m.row][n],
+                         synth.modulatorCurrent[m.row][n], m.phase[k]);
+    }
+    SumRows(m.phase, m.count, m.sum);
+}
+
+void DrawFrame(int r, int i)
+{
+    for (int w = 0; w < 2; ++w) {
+        uint64_t bits = rowFrameKeys[r][i][w];
+        while (bits != 0) {
+            const int k = w * 64 + __builtin_ctzll(bits);
+            rowDrawn[r][k][i] = 2.0 * RandomUnit() - 1.0;
+            bits &= bits - 1;
+        }
+    }
+}
+
+void UpdateFmConstant(int frames)
+{
+    fmConstant = true;
+    for (int i = 0; i < frames; ++i)
+        fmConstant = fmConstant && fmSum[i] == 0.0;
+}
+
+// False when some voice could pass the limit of the draw schedule in this block.
+bool VoicesSchedulable(int frames)
+{
+    for (int a = 0; a < activeCount; ++a) {
+        double reach = synth.voicePhase[activeSlots[a]];
+        for (int i = 0; i < frames; ++i)
+            reach += voiceStep[a][i];
+        if (!(reach < 0.5 * ScheduleLimit))
+            return false;
+    }
+    return true;
+}
+
+void RandomVoicesMix()
+{
+    const uint32_t waveform = synth.waveform[Play];
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        const uint32_t mask = voiceMask[a];
+        if (mask != 0) {
+            const int last = 31 - __builtin_clz(mask);
+            synth.voiceNextStep[v] = HalfCycles(voicePhase[a][last]) + 1;
+        }
+        RandomWaveValues(waveform, voicePhase[a], mask, voiceDrawn[a], synth.voicePrevious[v], synth.voiceCurrent[v],
+                         voicePhase[a]);
+        VoiceContributions(voicePhase[a], level[v], amSum, soundingFrames[v], contribution[a]);
+    }
+    SumRows(contribution, activeCount, mix);
+}
+
+// The block with its random waveforms scheduled; false (nothing changed) when it cannot be.
+bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+{
+    if (fmRandom && !ScheduleRow(0, frames))
+        return false;
+    if (amRandom && !ScheduleRow(1, frames))
+        return false;
+    if (voicesRandom) {
+        // The voice pitches must be known before the draws: a random FM row moves them unless
+        // its depth is 0 (then fmSum is 0 times a finite sum).
+        if (fmRandom && synth.fmDepth != 0.0)
+            return false;
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = fmRandom ? 0.0 : synth.fmDepth * rows[0].sum[i];
+        UpdateFmConstant(frames);
+        VoiceSteps(frames);
+        if (!VoicesSchedulable(frames))
+            return false;
+        AdvanceVoices(frames);
+        for (int a = 0; a < activeCount; ++a) {
+            const int v = activeSlots[a];
+            voiceMask[a] = RandomDrawMask(voicePhase[a], soundingFrames[v], synth.voiceNextStep[v]);
+        }
+    }
+
+    for (int i = 0; i < frames; ++i) {
+        if (fmRandom)
+            DrawFrame(0, i);
+        if (amRandom)
+            DrawFrame(1, i);
+        if (voicesRandom) {
+            for (int a = 0; a < activeCount; ++a) {
+                if ((voiceMask[a] >> i) & 1u)
+                    voiceDrawn[a][i] = 2.0 * RandomUnit() - 1.0;
+            }
+        }
+    }
+    if (fmRandom)
+        RandomRowValues(0);
+    if (amRandom)
+        RandomRowValues(1);
+    for (int i = 0; i < BlockFrames; ++i)
+        amSum[i] = synth.amDepth * rows[1].sum[i];
+
+    if (voicesRandom) {
+        RandomVoicesMix();
+    } else {
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = synth.fmDepth * rows[0].sum[i];
+        UpdateFmConstant(frames);
+        VoiceSteps(frames);
+        AdvanceVoices(frames);
+        MixVoices(frames);
+    }
+    return true;
+}
+
+// Random FM keys at a depth that moves random voices: each frame's FM sum decides the voice
+// pitches, hence the voice draws, hence which numbers the next frame's keys get. The draws of the
+// rows are still found from their phases beforehand; the FM sum is added up frame by frame.
+bool InterleavedBlock(int frames, bool amRandom)
+{
+    if (!ScheduleRow(0, frames))
+        return false;
+    if (amRandom && !ScheduleRow(1, frames))
+        return false;
+    ModulatorRow& fm = rows[0];
+    double previous[RowKeys];
+    double current[RowKeys];
+    for (int k = 0; k < fm.count; ++k) {
+        previous[k] = synth.modulatorPrevious[fm.row][fm.notes[k]];
+        current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
+    }
+    const bool hold = fm.waveform == SampleAndHold;
+    fmConstant = false;
+    for (int i = 0; i < frames; ++i) {
+        for (int w = 0; w < 2; ++w) {
+            uint64_t bits = rowFrameKeys[0][i][w];
+            while (bits != 0) {
+                const int k = w * 64 + __builtin_ctzll(bits);
+                const double value = 2.0 * RandomUnit() - 1.0;
+                rowDrawn[0][k][i] = value;
+                previous[k] = current[k];
+                current[k] = value;
+                bits &= bits - 1;
+            }
+        }
+        double sum = 0.0;
+        if (hold) {
+            for (int k = 0; k < fm.count; ++k)
+                sum += current[k];
+        } else {
+            for (int k = 0; k < fm.count; ++k) {
+                const double t = FractionOf(2.0 * fm.phase[k][i]);
+                sum += (1.0 - t) * previous[k] + t * current[k];
+            }
+        }
+        fmSum[i] = synth.fmDepth * sum;
+        if (amRandom)
+            DrawFrame(1, i);
+        RandomVoicesFrame(i);
+    }
+    RandomRowValues(0);  // the keys' state after the block, from the same draws
+    if (amRandom)
+        RandomRowValues(1);
+    for (int i = 0; i < BlockFrames; ++i)
+        amSum[i] = synth.amDepth * rows[1].sum[i];
+    MixRandomVoices();
+    return true;
 }
 
 void RenderBlock(int16_t* buffer, int frames)
@@ -390,42 +620,45 @@ void RenderBlock(int16_t* buffer, int frames)
 
     const bool fmRandom = fm.count > 0 && IsRandom(fm.waveform);
     const bool amRandom = am.count > 0 && IsRandom(am.waveform);
-    const bool voicesRandom = IsRandom(synth.waveform[Play]);
+    const bool voicesRandom = IsRandom(synth.waveform[Play]) && activeCount > 0;
 
-    if (!fmRandom && !amRandom) {
+    if (!fmRandom && !amRandom && !voicesRandom) {
         for (int i = 0; i < BlockFrames; ++i) {
             fmSum[i] = synth.fmDepth * fm.sum[i];
             amSum[i] = synth.amDepth * am.sum[i];
         }
-    }
-    if (!fmRandom) {
-        fmConstant = true;
-        for (int i = 0; i < frames; ++i)
-            fmConstant = fmConstant && fmSum[i] == 0.0;
-    } else {
-        fmConstant = false;
-    }
-
-    if (fmRandom || amRandom || voicesRandom) {
-        // Frame by frame, so that the draws keep their order.
-        for (int i = 0; i < frames; ++i) {
-            if (fmRandom)
-                fmSum[i] = synth.fmDepth * RandomRowFrame(fm, i);
-            else if (amRandom)
-                fmSum[i] = synth.fmDepth * fm.sum[i];
-            if (amRandom)
-                amSum[i] = synth.amDepth * RandomRowFrame(am, i);
-            else if (fmRandom)
-                amSum[i] = synth.amDepth * am.sum[i];
-            if (voicesRandom)
-                RandomVoicesFrame(i);
-        }
-    }
-
-    if (!voicesRandom) {
+        UpdateFmConstant(frames);
         VoiceSteps(frames);
         AdvanceVoices(frames);
         MixVoices(frames);
+    } else if (fmRandom && voicesRandom && synth.fmDepth != 0.0 && InterleavedBlock(frames, amRandom)) {
+        // done
+    } else if (!ScheduledBlock(frames, fmRandom, amRandom, voicesRandom)) {
+        // Frame by frame, so that the draws keep their order.
+        if (!fmRandom)
+            for (int i = 0; i < BlockFrames; ++i)
+                fmSum[i] = synth.fmDepth * fm.sum[i];
+        if (!amRandom)
+            for (int i = 0; i < BlockFrames; ++i)
+                amSum[i] = synth.amDepth * am.sum[i];
+        fmConstant = false;
+        if (!fmRandom)
+            UpdateFmConstant(frames);
+        for (int i = 0; i < frames; ++i) {
+            if (fmRandom)
+                fmSum[i] = synth.fmDepth * RandomRowFrame(fm, i);
+            if (amRandom)
+                amSum[i] = synth.amDepth * RandomRowFrame(am, i);
+            if (voicesRandom)
+                RandomVoicesFrame(i);
+        }
+        if (voicesRandom) {
+            MixRandomVoices();
+        } else {
+            VoiceSteps(frames);
+            AdvanceVoices(frames);
+            MixVoices(frames);
+        }
     }
 
     const double gain = synth.overdriveGain;

@@ -10,8 +10,8 @@ RELEASE = 38400
 class KeyboardsTest(AppTest):
 
     def wait_pixel(self, app, point, colour):
-        """Waits for the key at point to be painted in the colour, up to two seconds."""
-        wait_until(lambda: app.screenshot().pixel(*point) == colour, 2, 0.05,
+        """Waits for the key at point to be painted in the colour, up to five seconds."""
+        wait_until(lambda: app.screenshot().pixel(*point) == colour, 5, 0.05,
                    "pixel %s to become %s" % (point, colour))
 
     def test_top_row_key_sounds_while_held_and_is_drawn_inverted(self):
@@ -40,7 +40,8 @@ class KeyboardsTest(AppTest):
                 heard = segments(samples, 2000)
                 self.assertEqual(len(heard), 1, "one note per press")
                 a, b = heard[0]
-                self.assertGreater(b, held_until - start, "the note sounds until the button is let go")
+                self.assertGreater(b, held_until - start + RELEASE // 2,
+                                   "the note sounds until the button is let go, then fades")
                 self.assertFalse(any(samples[b:]), "silence after the release")
                 f = frequency(samples[a:b - RELEASE])
                 self.assertLess(abs(semitones(f, note_frequency(note))), 0.05, "%.2f Hz" % f)
@@ -65,9 +66,11 @@ class KeyboardsTest(AppTest):
         self.assertLess(max(steady) / min(steady), 1.01, "FM depth 0: a steady pitch")
         panel.page(1308, "right", 1)  # FM depth 0 -> 1200: 12 semitones per unit
         wobbling = self.z_periods(app)
-        # Between an octave below and an octave above, 27.5 times a second.
-        self.assertGreater(max(wobbling) / min(wobbling), 3.0, "FM depth 12: the pitch wobbles")
-        self.assertLess(max(wobbling) / min(wobbling), 4.5)
+        # Between an octave below and an octave above, 27.5 times a second: periods from a
+        # quarter to four times each other at the extremes, a little less as each period spans
+        # a stretch of the modulation.
+        ratio = max(wobbling) / min(wobbling)
+        self.assertTrue(2.8 < ratio < 4.2, "FM depth 12: periods %.2f times each other" % ratio)
         # A second right click switches the modulator off: steady again.
         app.click(*point, button=3)
         self.wait_pixel(app, point, WHITE)

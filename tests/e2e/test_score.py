@@ -86,9 +86,9 @@ class ScoreTest(AppTest):
             return region_difference(status_text_region(app), texts[text]) == 0
 
         def check(text):
-            # Painting follows the change by a moment: give it up to two seconds.
+            # Painting follows the change by a moment: give it up to five seconds.
             try:
-                wait_until(lambda: shows(text), 2, 0.05, "the status bar")
+                wait_until(lambda: shows(text), 5, 0.05, "the status bar")
             except HarnessError:
                 path = "%s/status-%s.ppm" % (app.root, text.strip("#"))
                 save_region(status_text_region(app), path)

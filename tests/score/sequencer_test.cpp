@@ -166,6 +166,14 @@ TEST_F(Sequencer, WholeTimelinePlaysTo28800Steps)
     EXPECT_EQ(StepToEnd(), 28800);
 }
 
+TEST_F(Sequencer, WithoutAParsedLengthPlaybackRunsTheWholeTimeline)
+{
+    ASSERT_TRUE(ParseScoreString("c", nullptr));
+    scoreLength = 0;
+    BeginPlayback();
+    EXPECT_EQ(StepToEnd(), 28800);
+}
+
 TEST_F(Sequencer, MarkersReachTheSinkAtTheirSteps)
 {
     Play("#5c#7d");

@@ -41,7 +41,7 @@ TEST_F(ScoreTest, StopReleasesEveryVoiceAndKeepsTheMarker)
 {
     Send(WM_KEYDOWN, 'Z', KeyPressFlags);  // slot 0, which track 0 takes over
     Send(WM_KEYDOWN, 'X', KeyPressFlags);  // slot 15: a held key is released too
-    PlayScore("#3[ceg]1");
+    PlayScore("#3[c1e1g1]");
     ASSERT_TRUE(PumpUntil([] { return synth.voices[2].stage != Idle && synth.sequencerStep > 2; }));
     EXPECT_EQ(synth.voices[1].note, 64);
     Stop();

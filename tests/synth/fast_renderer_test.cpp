@@ -1,0 +1,469 @@
+// RenderFrames against the formula-by-formula renderer: the same samples (within 1, nearly all
+// identical), the same draws from the random source in the same order, and the same state.
+// Also the sine and frequency kernels against independent high-precision values.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/synth_state.h"
+#include "app/trackbars.h"
+#include "synth/fast_math.h"
+#include "synth/oscillator.h"
+#include "synth/random.h"
+#include "synth/reference_renderer.h"
+#include "synth/renderer.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Independent values of sin(x) for any double x: x / (2 pi) reduced exactly with 320 bits of
+// 1 / (2 pi), then the sine of the small remainder in extended precision.
+
+const uint64_t inverseTwoPi[5] = {0x28be60db9391054au, 0x7f09d5f47d4d3770u, 0x36d8a5664f10e410u,
+                                   0x7f9458eaf7aef158u, 0x6dc91b8e909374b8u};
+
+long double TrueSine(double x)
+{
+    if (x == 0.0)
+        return 0.0L;
+    int exponent;
+    const double mantissa = std::frexp(x, &exponent);  // x = mantissa * 2^exponent, 0.5 <= mantissa < 1
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
+    const int e = exponent - 53;  // x = m * 2^e
+    // The product m * W, W = inverseTwoPi as a 320-bit integer; x / (2 pi) = product * 2^(e - 320).
+    uint64_t product[6] = {};
+    for (int j = 4; j >= 0; --j) {
+        const unsigned __int128 p = static_cast<unsigned __int128>(m) * inverseTwoPi[j];
+        const int at = 4 - j;  // word index from the least significant end
+        unsigned __int128 sum = static_cast<unsigned __int128>(product[at]) + static_cast<uint64_t>(p);
+        product[at] = static_cast<uint64_t>(sum);
+        sum = static_cast<unsigned __int128>(product[at + 1]) + static_cast<uint64_t>(p >> 64) + (sum >> 64);
+        product[at + 1] = static_cast<uint64_t>(sum);
+        for (int c = at + 2; c < 6 && (sum >> 64) != 0; ++c) {
+            sum = static_cast<unsigned __int128>(product[c]) + 1;
+            product[c] = static_cast<uint64_t>(sum);
+        }
+    }
+    // The fraction: the 128 bits just below bit 320 - e.
+    auto bit = [&](int b) -> uint64_t { return (b < 0 || b >= 384) ? 0u : (product[b / 64] >> (b % 64)) & 1u; };
+    const int top = 320 - e;
+    uint64_t high = 0, low = 0;
+    for (int b = 0; b < 64; ++b) {
+        high |= bit(top - 64 + b) << b;
+        low |= bit(top - 128 + b) << b;
+    }
+    long double fraction = std::ldexp(static_cast<long double>(high), -64) + std::ldexp(static_cast<long double>(low), -128);
+    if (fraction >= 0.5L)
+        fraction -= 1.0L;
+    return std::sin(fraction * 6.283185307179586476925286766559005768L);
+}
+
+// |a - b| in units of 2^-53, the spacing of doubles just below 1.
+double AbsoluteUnits(double a, long double b)
+{
+    return static_cast<double>(std::fabs(static_cast<long double>(a) - b) * 9007199254740992.0L);
+}
+
+TEST(FastSine, WithinTwoUnitsOfTheTrueSineOverTheWholePhaseRange)
+{
+    // Phases from a fresh oscillator up to and beyond where the kernel hands over to the library.
+    const double starts[] = {0.0, 0.25, 1e-9, 3.0, 1000.123, 262144.7, 3.3e7, 1073741823.9,
+                             2147483647.6, 8589934591.3, 1.7e11, 5.0e13, 5.6e14, 2.2e15};
+    std::vector<double> phase, out;
+    for (double s : starts) {
+        double p = s;
+        for (int i = 0; i < 512; ++i) {
+            phase.push_back(p);
+            p += 0.0137 * (1.0 + i % 7);
+        }
+    }
+    out.resize(phase.size());
+    SineOfPhases(phase.data(), out.data(), static_cast<int>(phase.size()));
+    double worst = 0.0;
+    size_t sameAsLibrary = 0;
+    for (size_t i = 0; i < phase.size(); ++i) {
+        const double x = 6.283185307179586 * phase[i];
+        if (phase[i] >= 4398046511104.0) {
+            // From 2^42 cycles on, the library's own sine (whatever its accuracy there).
+            ASSERT_EQ(out[i], std::sin(x)) << "phase " << phase[i];
+            continue;
+        }
+        const double error = AbsoluteUnits(out[i], TrueSine(x));
+        worst = std::fmax(worst, error);
+        ASSERT_LE(error, 2.0) << "phase " << phase[i];
+        sameAsLibrary += out[i] == std::sin(x);
+    }
+    std::printf("sine kernel: worst %.2f units of 2^-53, %zu of %zu equal to the library\n", worst, sameAsLibrary,
+                phase.size());
+}
+
+TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
+{
+    // Oscillators advancing by a fixed step, as the modulator keys and unmodulated voices do.
+    const double steps[8] = {0.0, 1.43e-4, 2.18e-2, 0.5, 2.79, 61.0, 358.7, 1e-7};
+    const double starts[8] = {0.0, 12.5, 3.0e5, 7.7e7, 1.0e9, 4.2e8, 2.0e6, 5.0};
+    StepTable tables[8];
+    BuildStepTables(steps, 8, tables);
+    double phase[8];
+    double rows[8][BlockFrames];
+    for (int k = 0; k < 8; ++k)
+        phase[k] = starts[k];
+    double worst = 0.0;
+    for (int block = 0; block < 200; ++block) {
+        AdvancePhases(phase, steps, 8, BlockFrames, rows);
+        double saved[8][BlockFrames];
+        std::memcpy(saved, rows, sizeof saved);
+        SineOfPhaseRows(rows, tables, 8, BlockFrames, rows);
+        for (int k = 0; k < 8; ++k) {
+            for (int i = 0; i < BlockFrames; ++i) {
+                const double error = AbsoluteUnits(rows[k][i], TrueSine(6.283185307179586 * saved[k][i]));
+                worst = std::fmax(worst, error);
+                ASSERT_LE(error, 4.0) << "oscillator " << k << " phase " << saved[k][i];
+            }
+        }
+    }
+    std::printf("sine rows: worst %.2f units of 2^-53\n", worst);
+}
+
+// 440 * 2^y rounded twice (the power, then the product) lies within 1.36 units in the last place
+// of the exact value even when the power is correctly rounded.
+TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
+{
+    std::vector<double> pitch, out;
+    for (double p = -12100.0; p < 12100.0; p += 0.9173)
+        pitch.push_back(p);
+    for (int n = -300; n <= 400; ++n)
+        pitch.push_back(n);  // every whole note any octave setting reaches
+    pitch.push_back(NAN);
+    pitch.push_back(INFINITY);
+    out.resize(pitch.size());
+    FrequenciesOfPitches(pitch.data(), out.data(), static_cast<int>(pitch.size()));
+    size_t same = 0;
+    for (size_t i = 0; i < pitch.size(); ++i) {
+        const double p = pitch[i];
+        if (!std::isfinite(p) || std::fabs((p - 57.0) / 12.0) >= 1000.0) {
+            // left to the library
+            EXPECT_TRUE(out[i] == NoteFrequency(p) || (std::isnan(out[i]) && std::isnan(NoteFrequency(p))));
+            continue;
+        }
+        const long double exact = 440.0L * std::exp2(static_cast<long double>((p - 57.0) / 12.0));
+        const double ulp = std::nextafter(out[i], INFINITY) - out[i];
+        ASSERT_LE(std::fabs(static_cast<long double>(out[i]) - exact), 1.4L * ulp) << "pitch " << p;
+        same += out[i] == NoteFrequency(p);
+    }
+    std::printf("frequency kernel: %zu of %zu equal to the library\n", same, pitch.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two copies of the engine, one rendered by each renderer.
+
+struct Engine {
+    SynthState state;
+    RandomState random;
+};
+
+Engine Take()
+{
+    return Engine{synth, RandomGetState()};
+}
+
+void Put(const Engine& e)
+{
+    synth = e.state;
+    RandomSetState(e.random);
+}
+
+bool SameDraws(const Engine& a, const Engine& b)
+{
+    if (std::memcmp(&a.random, &b.random, sizeof a.random) != 0)
+        return false;
+    for (int r = 0; r < RowCount; ++r) {
+        for (int n = 0; n < NoteCount; ++n) {
+            if (a.state.modulatorNextStep[r][n] != b.state.modulatorNextStep[r][n] ||
+                a.state.modulatorPrevious[r][n] != b.state.modulatorPrevious[r][n] ||
+                a.state.modulatorCurrent[r][n] != b.state.modulatorCurrent[r][n])
+                return false;
+        }
+    }
+    for (int v = 0; v < VoiceCount; ++v) {
+        if (a.state.voiceNextStep[v] != b.state.voiceNextStep[v] || a.state.voicePrevious[v] != b.state.voicePrevious[v] ||
+            a.state.voiceCurrent[v] != b.state.voiceCurrent[v])
+            return false;
+    }
+    return true;
+}
+
+struct Tally {
+    long samples = 0;
+    long identical = 0;
+    int worst = 0;
+    int boundaryShifts = 0;
+    double worstVoicePhase = 0.0;  // relative difference, when FM moves the voices
+};
+
+// The random state first differs after some frame: show that one oscillator drew one frame
+// apart because its phase in the two renders lies on the two sides of a half-cycle boundary,
+// within rounding distance.
+void ExplainDrawShift(const Engine& refStart, const Engine& fastStart, int frames)
+{
+    std::vector<int16_t> scratch(2 * static_cast<size_t>(frames));
+    auto after = [&](const Engine& start, bool reference, int n) {
+        Put(start);
+        if (reference)
+            RenderFramesReference(scratch.data(), n);
+        else
+            RenderFrames(scratch.data(), n);
+        return Take();
+    };
+    int lo = 1, hi = frames;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (SameDraws(after(refStart, true, mid), after(fastStart, false, mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const Engine r = after(refStart, true, lo);
+    const Engine f = after(fastStart, false, lo);
+    int shifted = 0;
+    auto check = [&](double pr, double pf, int32_t nr, int32_t nf) {
+        if (nr == nf)
+            return;
+        ++shifted;
+        EXPECT_NE(std::floor(2.0 * pr), std::floor(2.0 * pf)) << "a draw moved without a boundary between the phases";
+        const double boundary = std::floor(2.0 * std::fmax(pr, pf)) / 2.0;
+        const double rounding = 8.0 * (std::nextafter(boundary, INFINITY) - boundary);
+        EXPECT_LE(std::fabs(pr - pf), rounding) << "the phases differ by more than rounding";
+        EXPECT_LE(std::fabs(pr - boundary), rounding);
+    };
+    for (int row = FrequencyModulation; row <= AmplitudeModulation; ++row)
+        for (int n = 0; n < NoteCount; ++n)
+            check(r.state.modulatorPhase[row][n], f.state.modulatorPhase[row][n], r.state.modulatorNextStep[row][n],
+                  f.state.modulatorNextStep[row][n]);
+    for (int v = 0; v < VoiceCount; ++v)
+        check(r.state.voicePhase[v], f.state.voicePhase[v], r.state.voiceNextStep[v], f.state.voiceNextStep[v]);
+    EXPECT_EQ(shifted, 1) << "draws differ other than by one oscillator's boundary";
+}
+
+void ExpectSameState(const SynthState& r, const SynthState& f, bool fmMoves, Tally& tally)
+{
+    ASSERT_EQ(r.sampleClock, f.sampleClock);
+    ASSERT_EQ(r.activeVoices, f.activeVoices);
+    for (int v = 0; v < VoiceCount; ++v) {
+        ASSERT_EQ(r.voices[v].stage, f.voices[v].stage) << "voice " << v;
+        ASSERT_EQ(r.voices[v].stageEnd, f.voices[v].stageEnd) << "voice " << v;
+        ASSERT_EQ(r.voices[v].level, f.voices[v].level) << "voice " << v;
+        if (fmMoves) {
+            const double scale = std::fmax(1.0, std::fabs(r.voicePhase[v]));
+            const double relative = std::fabs(r.voicePhase[v] - f.voicePhase[v]) / scale;
+            tally.worstVoicePhase = std::fmax(tally.worstVoicePhase, relative);
+            ASSERT_LE(relative, 1e-12) << "voice " << v;
+        } else {
+            ASSERT_EQ(r.voicePhase[v], f.voicePhase[v]) << "voice " << v;
+        }
+    }
+    for (int row = 0; row < RowCount; ++row)
+        for (int n = 0; n < NoteCount; ++n)
+            ASSERT_EQ(r.modulatorPhase[row][n], f.modulatorPhase[row][n]) << "row " << row << " key " << n;
+}
+
+struct Scenario {
+    const char* name;
+    uint32_t voiceWave, fmWave, amWave;
+    std::vector<int> fmKeys, amKeys;
+    double fmDepth, amDepth;
+    std::vector<std::pair<int32_t, int32_t>> trackbars;  // (id, position), after the depths
+    int buffers;
+    std::vector<int> frameCounts;  // per RenderFrames call, cycled; 4000 if empty
+    double startPhase;            // every oscillator's phase before the first frame
+    int32_t startClock;
+    bool voiceEvents;  // starts and releases between buffers
+};
+
+std::vector<int> Range(int from, int to, int step)
+{
+    std::vector<int> keys;
+    for (int n = from; n <= to; n += step)
+        keys.push_back(n);
+    return keys;
+}
+
+void Prepare(const Scenario& s)
+{
+    synth = SynthState{};
+    RandomSeed(20240611u);
+    synth.soundActive = 1;
+    synth.sampleClock = s.startClock;
+    synth.waveform[Play] = s.voiceWave;
+    synth.waveform[FrequencyModulation] = s.fmWave;
+    synth.waveform[AmplitudeModulation] = s.amWave;
+    for (int n : s.fmKeys)
+        synth.noteFlags[FrequencyModulation][n] = 1;
+    for (int n : s.amKeys)
+        synth.noteFlags[AmplitudeModulation][n] = 1;
+    synth.fmDepth = s.fmDepth;
+    synth.amDepth = s.amDepth;
+    for (const auto& t : s.trackbars)
+        SetTrackbarParameter(t.first, t.second);
+    for (int row = 0; row < RowCount; ++row)
+        for (int n = 0; n < NoteCount; ++n)
+            synth.modulatorPhase[row][n] = s.startPhase == 0.0 ? 0.0 : s.startPhase + 0.0731 * n;
+    for (int v = 0; v < VoiceCount; ++v) {
+        synth.voicePhase[v] = s.startPhase == 0.0 ? 0.0 : s.startPhase + 0.377 * v;
+        StartVoice(synth.voices[v], 24 + 5 * v);  // notes 24 to 99 across the slots
+    }
+}
+
+// Between buffers: release some voices, restart others, as the keyboard and the score do.
+void VoiceEvents(int buffer)
+{
+    for (int v = 0; v < VoiceCount; ++v) {
+        const int phase = (buffer + v) % 5;
+        if (phase == 0)
+            ReleaseVoice(synth.voices[v]);
+        else if (phase == 2)
+            StartVoice(synth.voices[v], 30 + (7 * v + 3 * buffer) % 60);
+    }
+}
+
+Tally Compare(const Scenario& s)
+{
+    Tally tally;
+    Prepare(s);
+    auto ref = std::make_unique<Engine>(Take());
+    auto fast = std::make_unique<Engine>(*ref);
+    const bool fmMoves = !s.fmKeys.empty() && s.fmDepth != 0.0 && s.fmWave <= Noise;
+    std::vector<int16_t> a(8000), b(8000);
+    size_t call = 0;
+    for (int buffer = 0; buffer < s.buffers; ++buffer) {
+        if (s.voiceEvents) {
+            Put(*ref);
+            VoiceEvents(buffer);
+            *ref = Take();
+            Put(*fast);
+            VoiceEvents(buffer);
+            *fast = Take();
+        }
+        const int frames = s.frameCounts.empty() ? 4000 : s.frameCounts[call++ % s.frameCounts.size()];
+        auto refStart = std::make_unique<Engine>(*ref);
+        auto fastStart = std::make_unique<Engine>(*fast);
+        Put(*ref);
+        RenderFramesReference(a.data(), frames);
+        *ref = Take();
+        Put(*fast);
+        RenderFrames(b.data(), frames);
+        *fast = Take();
+
+        for (int i = 0; i < 2 * frames; ++i) {
+            const int d = std::abs(a[i] - b[i]);
+            tally.worst = std::max(tally.worst, d);
+            tally.identical += d == 0;
+            ++tally.samples;
+        }
+        EXPECT_LE(tally.worst, 1) << s.name << ", buffer " << buffer;
+        if (!SameDraws(*ref, *fast)) {
+            ExplainDrawShift(*refStart, *fastStart, frames);
+            ++tally.boundaryShifts;
+            *fast = *ref;  // carry on from the same state
+            continue;
+        }
+        ExpectSameState(ref->state, fast->state, fmMoves, tally);
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+    std::printf("%-44s %ld of %ld samples identical, worst %d, boundary shifts %d, voice phase %.1e\n", s.name,
+                tally.identical, tally.samples, tally.worst, tally.boundaryShifts, tally.worstVoicePhase);
+    return tally;
+}
+
+// Trackbar ids and their ends (positions as the panel's thumbs reach them).
+std::vector<std::pair<int32_t, int32_t>> PanelEnds(bool maximum)
+{
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (int i = 0; i < TrackbarCount; ++i) {
+        const TrackbarSetup& t = trackbarSetups[i];
+        if (t.id == 1305 || t.id == 1308)
+            continue;  // the depths are set by the scenario
+        ends.push_back({t.id, maximum ? t.maximum : t.minimum});
+    }
+    return ends;
+}
+
+const std::vector<int> fewFm = {21, 52, 88};
+const std::vector<int> fewAm = {33, 64};
+
+std::vector<Scenario> Scenarios()
+{
+    std::vector<Scenario> list;
+    const char* names[6] = {"sine", "square", "sawtooth", "triangle", "sample-and-hold", "noise"};
+    static char labels[6][64];
+    for (uint32_t w = 0; w < 6; ++w) {
+        std::snprintf(labels[w], sizeof labels[w], "%s everywhere, FM and AM at full depth", names[w]);
+        list.push_back({labels[w], w, w, w, fewFm, fewAm, 24.0, 1.0, {}, 24, {}, 0.0, 0, true});
+    }
+    list.push_back({"noise voices, S&H FM, triangle AM", Noise, SampleAndHold, Triangle, fewFm, fewAm, 24.0, 1.0, {}, 8,
+                    {}, 0.0, 0, true});
+    list.push_back({"S&H voices, sine FM, noise AM", SampleAndHold, Sine, Noise, fewFm, fewAm, 24.0, 1.0, {}, 8, {}, 0.0,
+                    0, true});
+    list.push_back({"sine voices, noise FM at depth 0", Sine, Noise, Square, fewFm, fewAm, 0.0, 1.0, {}, 6, {}, 0.0, 0,
+                    false});
+    list.push_back({"waveform 6 in every group", 6, 6, 6, fewFm, fewAm, 24.0, 1.0, {}, 3, {}, 0.0, 0, false});
+    list.push_back({"silent modulators, sine voices", Sine, 7, 9, fewFm, fewAm, 24.0, 1.0, {}, 3, {}, 0.0, 0, false});
+    list.push_back({"all 176 keys, sine, light FM", Sine, Sine, Sine, Range(LowestKey, HighestKey, 1),
+                    Range(LowestKey, HighestKey, 1), 0.05, 1.0, {}, 2, {}, 0.0, 0, false});
+    list.push_back({"all 176 keys, noise, depth 0", Noise, Noise, SampleAndHold, Range(LowestKey, HighestKey, 1),
+                    Range(LowestKey, HighestKey, 1), 0.0, 1.0, {}, 2, {}, 0.0, 0, false});
+    list.push_back({"panel at its minimum ends, triangle", Triangle, Noise, Sine, fewFm, fewAm, 24.0, 1.0,
+                    PanelEnds(false), 6, {}, 0.0, 0, true});
+    list.push_back({"panel at its maximum ends, square", Square, Sine, SampleAndHold, fewFm, fewAm, 24.0, 1.0,
+                    PanelEnds(true), 6, {}, 0.0, 0, true});
+    list.push_back({"panel maxima, sine everywhere", Sine, Sine, Sine, fewFm, fewAm, 24.0, 1.0, PanelEnds(true), 6,
+                    {}, 0.0, 0, true});
+    list.push_back({"panel minima, S&H everywhere", SampleAndHold, SampleAndHold, SampleAndHold, fewFm, fewAm, 24.0,
+                    1.0, PanelEnds(false), 6, {}, 0.0, 0, true});
+    list.push_back({"phases of 2^28 cycles, clock about to wrap", Sine, Sine, Noise, fewFm, fewAm, 24.0, 1.0, {}, 8, {},
+                    268435456.0, INT32_MAX - 9000, true});
+    list.push_back({"phases of 2^34 cycles, sine", Sine, Sine, Sine, fewFm, fewAm, 0.0, 1.0, {}, 3, {},
+                    17179869184.0, 0, false});
+    list.push_back({"phases of 2^44 cycles, noise and sine", Noise, Sine, Noise, fewFm, fewAm, 2.0, 1.0, {}, 3, {},
+                    17592186044416.0, 0, false});
+    list.push_back({"phases of 2^31 cycles, random everywhere", SampleAndHold, Noise, SampleAndHold, fewFm, fewAm,
+                    24.0, 1.0, {}, 3, {}, 2147483648.0, 0, true});
+    list.push_back({"odd buffer lengths", Sine, Triangle, Noise, fewFm, fewAm, 24.0, 1.0, {}, 16,
+                    {1, 31, 33, 999, 4000, 2, 63, 64, 65}, 0.0, 0, true});
+    list.push_back({"odd buffer lengths, random voices", Noise, Sine, Sawtooth, fewFm, fewAm, 24.0, 1.0, {}, 12,
+                    {7, 32, 3001, 1}, 0.0, 0, true});
+    return list;
+}
+
+class FastRenderer : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FastRenderer, SameSamplesDrawsAndStateAsTheFormulas)
+{
+    const Tally tally = Compare(GetParam());
+    EXPECT_LE(tally.worst, 1);
+    // Nearly every sample is the same number.
+    EXPECT_GE(tally.identical, tally.samples - tally.samples / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FastRenderer, ::testing::ValuesIn(Scenarios()));
+
+TEST(FastRendererEdges, NothingToRenderWritesNothing)
+{
+    synth = SynthState{};
+    StartVoice(synth.voices[0], 57);
+    int16_t buffer[4] = {7, 7, 7, 7};
+    RenderFrames(buffer, 0);
+    RenderFrames(buffer, -5);
+    EXPECT_EQ(buffer[0], 7);
+    EXPECT_EQ(synth.sampleClock, 0);
+    EXPECT_EQ(synth.voicePhase[0], 0.0);
+}
+
+}  // namespace
