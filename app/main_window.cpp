@@ -79,15 +79,22 @@ void OnDestroy(HWND)
 
 namespace {
 
+// A 16-bit field as a signed value.
+int SignExtend16(uintptr_t field)
+{
+    int value = static_cast<int>(field & 0xFFFF);
+    return value >= 0x8000 ? value - 0x10000 : value;
+}
+
 // Client coordinates from a mouse message: the low and high 16 bits, sign-extended.
 int PointX(LPARAM lParam)
 {
-    return static_cast<int16_t>(static_cast<uint16_t>(lParam & 0xFFFF));
+    return SignExtend16(static_cast<uintptr_t>(lParam));
 }
 
 int PointY(LPARAM lParam)
 {
-    return static_cast<int16_t>(static_cast<uint16_t>((lParam >> 16) & 0xFFFF));
+    return SignExtend16(static_cast<uintptr_t>(lParam) >> 16);
 }
 
 UINT High16(uintptr_t value)

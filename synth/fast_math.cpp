@@ -83,24 +83,38 @@ void BuildStepTables(const double* step, int count, StepTable* tables)
     fastmath::kernels.tables(step, count, tables);
 }
 
-void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* tables, int count, int frames,
+void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames])
 {
     fastmath::kernels.sineRows(phase, tables, count, frames, out);
 }
 
-void VoiceContributions(const double* value, const double* level, const double* amSum, int sounding, double* out)
+void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
+                        const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
-    fastmath::kernels.contributions(value, level, amSum, sounding, out);
+    fastmath::kernels.contributions(values, level, slots, sounding, count, amSum, out);
 }
 
-uint32_t RandomDrawMask(const double* phase, int frames, int32_t nextStep)
+void RandomDrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
+                     uint32_t* masks, double (*fractions)[BlockFrames])
 {
-    return fastmath::kernels.drawMask(phase, frames, nextStep);
+    fastmath::kernels.drawMasks(phase, frames, nextStep, count, masks, fractions);
 }
 
-void RandomWaveValues(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
-                      double& previousValue, double& currentValue, double* out)
+void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
+                      const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
+                      double* current, int count, double (*out)[BlockFrames])
 {
-    fastmath::kernels.randomValues(waveform, phase, mask, drawn, previousValue, currentValue, out);
+    fastmath::kernels.randomValues(waveform, phase, masks, drawn, fractions, previous, current, count, out);
+}
+
+void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
+                     double* step)
+{
+    fastmath::kernels.voiceSteps(pitch, basePitch, baseFrequency, count, step);
+}
+
+void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
+{
+    fastmath::kernels.samples(mix, frames, gain, ceiling, buffer);
 }

@@ -1,8 +1,8 @@
 // The arithmetic of the frame renderer, many values at a time: sine of oscillator phases, note
-// frequencies, the other deterministic waveforms, and the sums of the mix. The sine and the
-// frequency are the library's values to within a unit in the last place (nearly always the same
-// double); everything else is exactly the formula's value. Arguments outside the fast range go
-// through the library itself.
+// frequencies, the other waveforms, and the sums of the mix. The sine and the frequency are within
+// a unit or two in the last place of the exact values, and most often the library's own doubles;
+// everything else is exactly the formula's value. Arguments outside the fast range go through the
+// library itself.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 constexpr int BlockFrames = 32;
 
 // out[i] = sin(6.283185307179586 * phase[i]), the product rounded to a double first, as the
-// oscillator rounds it. phase and out may be the same array.
+// oscillator rounds it; within a unit in the last place. phase and out may be the same array.
 void SineOfPhases(const double* phase, double* out, int count);
 
 // out[i] = 440 * 2^((pitch[i] - 57) / 12), the exponent and the product rounded as NoteFrequency
@@ -40,25 +40,40 @@ struct StepTable {
 
 void BuildStepTables(const double* step, int count, StepTable* tables);
 
-// The sine of every phase of count oscillators through a block, each oscillator advancing by the
-// step of its table: out[k][i] = sin(6.283185307179586 * phase[k][i]), to within a few units in
-// the last place. Only the first frames entries of each row need be phases.
-void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* tables, int count, int frames,
+// The sine of every phase of count oscillators through a block, each oscillator k advancing by the
+// step of its table tables[k]: out[k][i] = sin(6.283185307179586 * phase[k][i]), to within a few
+// units in the last place. Only the first frames entries of each row need be phases.
+void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
 
-// One voice's share of the mix in each frame of a block: ((1 + amSum) * value) * level in its
-// first sounding frames, +0.0 after them.
-void VoiceContributions(const double* value, const double* level, const double* amSum, int sounding, double* out);
+// Each voice's share of the mix in each frame of a block, for the count voices whose slots are
+// given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
+// sounding[slot] frames, +0.0 after them.
+void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
+                        const int* sounding, int count, const double* amSum, double (*out)[BlockFrames]);
 
-// The frames of a block (bit i for frame i, among the first frames) in which a SampleAndHold or
-// Noise oscillator draws, given its phase after each frame and its nextStep before the block.
-// The phase must stay below 2^29.
-uint32_t RandomDrawMask(const double* phase, int frames, int32_t nextStep);
+// For count SampleAndHold or Noise oscillators: the frames of a block (bit i for frame i, among
+// the first frames[k]) in which oscillator k draws, given its phase after each frame and its
+// nextStep before the block. The phases must stay below 2^29. With fractions (or null), also
+// fmod(2 * phase, 1.0) of every frame, for the Noise values.
+void RandomDrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
+                     uint32_t* masks, double (*fractions)[BlockFrames]);
 
-// The SampleAndHold (4) or Noise (5) value of each frame of a block, taking drawn[i] as the new
-// random value in each frame of the mask; updates the oscillator's two random values.
-void RandomWaveValues(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
-                      double& previousValue, double& currentValue, double* out);
+// The SampleAndHold (4) or Noise (5) value of each frame of a block for count oscillators, taking
+// drawn[k][i] as oscillator k's new random value in each frame of its mask, and the fractions of
+// RandomDrawMasks if given (else null); updates each oscillator's two random values.
+void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
+                      const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
+                      double* current, int count, double (*out)[BlockFrames]);
+
+// The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
+// the pitch is basePitch) divided by 192000. The arrays hold count rounded up to a multiple of 4.
+void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
+                     double* step);
+
+// The last steps of the renderer for each frame: overdrive, the ceiling, and the 16-bit sample
+// (as SampleFromMix) written to both channels.
+void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);
 
 namespace fastmath {
 
@@ -76,10 +91,15 @@ struct Kernels {
     void (*advance)(double*, const double*, int, int, double (*)[BlockFrames]);
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);
-    void (*sineRows)(const double (*)[BlockFrames], const StepTable*, int, int, double (*)[BlockFrames]);
-    void (*contributions)(const double*, const double*, const double*, int, double*);
-    uint32_t (*drawMask)(const double*, int, int32_t);
-    void (*randomValues)(uint32_t, const double*, uint32_t, const double*, double&, double&, double*);
+    void (*sineRows)(const double (*)[BlockFrames], const StepTable* const*, int, int, double (*)[BlockFrames]);
+    void (*contributions)(const double (*)[BlockFrames], const double (*)[BlockFrames], const int*, const int*, int,
+                          const double*, double (*)[BlockFrames]);
+    void (*drawMasks)(const double (*)[BlockFrames], const int*, const int32_t*, int, uint32_t*,
+                      double (*)[BlockFrames]);
+    void (*randomValues)(uint32_t, const double (*)[BlockFrames], const uint32_t*, const double (*)[BlockFrames],
+                         const double (*)[BlockFrames], double*, double*, int, double (*)[BlockFrames]);
+    void (*voiceSteps)(const double*, const double*, const double*, int, double*);
+    void (*samples)(const double*, int, double, double, int16_t*);
 };
 
 extern const Kernels genericKernels;

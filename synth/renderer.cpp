@@ -10,10 +10,17 @@
 // The frames are rendered in blocks of 32. Within a block each stage runs over all its
 // oscillators and frames at once: the envelopes, the phase of every switched-on modulator key
 // (whose frequency is fixed for the whole buffer, so it is computed once), the waveform values,
-// the two row sums, the voice frequencies and phases, the mix and the samples. Every sample and
-// every piece of state comes out as the formula-by-formula evaluation gives it: sums are added in
-// the same order, phases advance one frame at a time by the same increments, and the random
-// waveforms draw in the same order (FM keys, AM keys, voices, frame by frame).
+// the two row sums, the voice frequencies and phases, the mix and the samples. The formulas are
+// kept operation for operation: sums are added in the same order, phases advance one frame at a
+// time by the same increments, and the random waveforms draw in the same order (FM keys, AM
+// keys, voices, frame by frame). Only the sine, and the frequency of a voice whose pitch FM
+// moves, come from kernels of their own, within a unit or two in the last place of the library's
+// values; everything else, the state included, is the same to the bit.
+//
+// The random waveforms: whether an oscillator draws in a frame depends on its phase alone, so
+// the frames that draw are found for a whole block first, the draws are then made in their
+// order, and the values follow. Only random FM keys at a depth that moves random voices need the
+// FM sum frame by frame, since it decides the voices' draws (InterleavedBlock).
 
 namespace {
 
@@ -30,6 +37,7 @@ struct ModulatorRow {
     double phase[RowKeys][BlockFrames];  // phase after each frame; then, for most waveforms, the value
     double sum[BlockFrames];
     StepTable tables[RowKeys];  // for the sine
+    const StepTable* tablePointers[RowKeys];
 };
 
 // Working storage of one buffer: static, so that rendering allocates nothing.
@@ -103,6 +111,8 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
     m.row = row;
     m.waveform = synth.waveform[row];
     m.count = 0;
+    for (int i = 0; i < BlockFrames; ++i)
+        m.sum[i] = 0.0;  // stays so for a row without keys
     if (m.waveform > Noise)
         return;  // a silent row: every key gives 0.0 and keeps its state
     for (int n = LowestKey; n <= HighestKey; ++n) {
@@ -117,8 +127,11 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
         m.step[k] = 0.0;
         m.start[k] = 0.0;
     }
-    if (m.waveform == Sine)
+    if (m.waveform == Sine) {
         BuildStepTables(m.step, m.count, m.tables);
+        for (int k = 0; k < m.count; ++k)
+            m.tablePointers[k] = &m.tables[k];
+    }
 }
 
 // Advances every key of the row through the block's frames, keeping the phase after each frame.
@@ -144,7 +157,7 @@ void WaveValues(uint32_t waveform, const double* phase, double* out, int count)
 void SumRow(ModulatorRow& m, int frames)
 {
     if (m.waveform == Sine)
-        SineOfPhaseRows(m.phase, m.tables, m.count, frames, m.phase);
+        SineOfPhaseRows(m.phase, m.tablePointers, m.count, frames, m.phase);
     else
         ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty,
                        synth.trianglePeak);
@@ -292,6 +305,25 @@ void VoiceSteps(int frames)
 // Advances the voice phases through the block, four voices side by side.
 void AdvanceVoices(int frames)
 {
+    if (fmConstant && synth.waveform[Play] <= Noise) {
+        bool whole = true;
+        for (int a = 0; a < activeCount; ++a)
+            whole = whole && soundingFrames[activeSlots[a]] == frames;
+        if (whole) {
+            // Every voice advances by its fixed step in every frame.
+            double start[VoiceCount + 3];
+            double step[VoiceCount + 3];
+            const int lanes = (activeCount + 3) & ~3;
+            for (int a = 0; a < lanes; ++a) {
+                start[a] = a < activeCount ? synth.voicePhase[activeSlots[a]] : 0.0;
+                step[a] = a < activeCount ? voiceStep[a][0] : 0.0;
+            }
+            AdvancePhases(start, step, lanes, frames, voicePhase);
+            for (int a = 0; a < activeCount; ++a)
+                synth.voicePhase[activeSlots[a]] = start[a];
+            return;
+        }
+    }
     int a = 0;
     for (; a + 4 <= activeCount; a += 4) {
         double& ra = synth.voicePhase[activeSlots[a]];
@@ -356,10 +388,7 @@ void RandomVoicesFrame(int i)
 // The mix of the block from the voice values that RandomVoicesFrame kept.
 void MixRandomVoices()
 {
-    for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        VoiceContributions(voicePhase[a], level[v], amSum, soundingFrames[v], contribution[a]);
-    }
+    VoiceContributions(voicePhase, level, activeSlots, soundingFrames, activeCount, amSum, contribution);
     SumRows(contribution, activeCount, mix);
 }
 
@@ -373,16 +402,14 @@ void MixVoices(int frames)
                 voicePhase[a][i] = 0.0;
         }
     } else if (voiceTablesUsed) {
+        const StepTable* tables[VoiceCount];
         for (int a = 0; a < activeCount; ++a)
-            SineOfPhaseRows(&voicePhase[a], &voiceTables[activeSlots[a]], 1, frames, &voicePhase[a]);
+            tables[a] = &voiceTables[activeSlots[a]];
+        SineOfPhaseRows(voicePhase, tables, activeCount, frames, voicePhase);
     } else {
         WaveValues(waveform, voicePhase[0], voicePhase[0], activeCount * BlockFrames);
     }
-    for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        const int sounding = soundingFrames[v];
-        VoiceContributions(voicePhase[a], level[v], amSum, sounding, contribution[a]);
-    }
+    VoiceContributions(voicePhase, level, activeSlots, soundingFrames, activeCount, amSum, contribution);
     SumRows(contribution, activeCount, mix);
 }
 
@@ -390,9 +417,13 @@ void MixVoices(int frames)
 // made: which frames draw for each key and voice, then the draws in their order, then the values.
 uint32_t rowMask[2][RowKeys];
 double rowDrawn[2][RowKeys][BlockFrames];
+double rowFraction[2][RowKeys][BlockFrames];  // fmod(2 * phase, 1.0), for Noise rows
 uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
 uint32_t voiceMask[VoiceCount];
+uint32_t frameVoices[BlockFrames];  // per frame, the voices (packed) that draw in it
 double voiceDrawn[VoiceCount][BlockFrames];
+double voiceFraction[VoiceCount][BlockFrames];
+bool voiceFractionsKnown;
 
 constexpr double ScheduleLimit = 536870912.0;  // 2^29: the half-cycle counts stay well inside 32 bits
 
@@ -405,9 +436,15 @@ bool ScheduleRow(int r, int frames)
     }
     for (int i = 0; i < BlockFrames; ++i)
         rowFrameKeys[r][i][0] = rowFrameKeys[r][i][1] = 0;
+    int framesOf[RowKeys];
+    int32_t nextSteps[RowKeys];
     for (int k = 0; k < m.count; ++k) {
-        uint32_t mask = RandomDrawMask(m.phase[k], frames, synth.modulatorNextStep[m.row][m.notes[k]]);
-        rowMask[r][k] = mask;
+        framesOf[k] = frames;
+        nextSteps[k] = synth.modulatorNextStep[m.row][m.notes[k]];
+    }
+    RandomDrawMasks(m.phase, framesOf, nextSteps, m.count, rowMask[r], m.waveform == Noise ? rowFraction[r] : nullptr);
+    for (int k = 0; k < m.count; ++k) {
+        uint32_t mask = rowMask[r][k];
         while (mask != 0) {
             const int i = __builtin_ctz(mask);
             rowFrameKeys[r][i][k >> 6] |= uint64_t{1} << (k & 63);
@@ -421,6 +458,8 @@ bool ScheduleRow(int r, int frames)
 void RandomRowValues(int r)
 {
     ModulatorRow& m = rows[r];
+    double previous[RowKeys];
+    double current[RowKeys];
     for (int k = 0; k < m.count; ++k) {
         const int n = m.notes[k];
         const uint32_t mask = rowMask[r][k];
@@ -428,8 +467,14 @@ void RandomRowValues(int r)
             const int last = 31 - __builtin_clz(mask);
             synth.modulatorNextStep[m.row][n] = HalfCycles(m.phase[k][last]) + 1;
         }
-        RandomWaveValues(m.waveform, m.phase[k], mask, rowDrawn[r][k], synth.modulatorPrevious[m.row][n],
-                         synth.modulatorCurrent[m.row][n], m.phase[k]);
+        previous[k] = synth.modulatorPrevious[m.row][n];
+        current[k] = synth.modulatorCurrent[m.row][n];
+    }
+    RandomWaveValues(m.waveform, m.phase, rowMask[r], rowDrawn[r], m.waveform == Noise ? rowFraction[r] : nullptr,
+                     previous, current, m.count, m.phase);
+    for (int k = 0; k < m.count; ++k) {
+        synth.modulatorPrevious[m.row][m.notes[k]] = previous[k];
+        synth.modulatorCurrent[m.row][m.notes[k]] = current[k];
     }
     SumRows(m.phase, m.count, m.sum);
 }
@@ -457,29 +502,44 @@ void UpdateFmConstant(int frames)
 bool VoicesSchedulable(int frames)
 {
     for (int a = 0; a < activeCount; ++a) {
-        double reach = synth.voicePhase[activeSlots[a]];
-        for (int i = 0; i < frames; ++i)
-            reach += voiceStep[a][i];
-        if (!(reach < 0.5 * ScheduleLimit))
+        double largest = voiceStep[a][0];  // every step, while no pitch moves
+        if (!fmConstant) {
+            for (int i = 1; i < frames; ++i)
+                largest = voiceStep[a][i] > largest ? voiceStep[a][i] : largest;
+        }
+        const bool finite = largest < INFINITY;  // and not NaN: steps are never negative
+        if (!finite || !(synth.voicePhase[activeSlots[a]] + frames * largest < 0.5 * ScheduleLimit))
             return false;
     }
     return true;
 }
 
+// The random voices' values from their draws (voiceMask, voiceDrawn), in place of their phases.
+void RandomVoiceValues()
+{
+    double previous[VoiceCount];
+    double current[VoiceCount];
+    for (int a = 0; a < activeCount; ++a) {
+        previous[a] = synth.voicePrevious[activeSlots[a]];
+        current[a] = synth.voiceCurrent[activeSlots[a]];
+    }
+    RandomWaveValues(synth.waveform[Play], voicePhase, voiceMask, voiceDrawn, voiceFractionsKnown ? voiceFraction : nullptr,
+                     previous, current, activeCount, voicePhase);
+    for (int a = 0; a < activeCount; ++a) {
+        synth.voicePrevious[activeSlots[a]] = previous[a];
+        synth.voiceCurrent[activeSlots[a]] = current[a];
+    }
+}
+
 void RandomVoicesMix()
 {
-    const uint32_t waveform = synth.waveform[Play];
     for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
         const uint32_t mask = voiceMask[a];
-        if (mask != 0) {
-            const int last = 31 - __builtin_clz(mask);
-            synth.voiceNextStep[v] = HalfCycles(voicePhase[a][last]) + 1;
-        }
-        RandomWaveValues(waveform, voicePhase[a], mask, voiceDrawn[a], synth.voicePrevious[v], synth.voiceCurrent[v],
-                         voicePhase[a]);
-        VoiceContributions(voicePhase[a], level[v], amSum, soundingFrames[v], contribution[a]);
+        if (mask != 0)
+            synth.voiceNextStep[activeSlots[a]] = HalfCycles(voicePhase[a][31 - __builtin_clz(mask)]) + 1;
     }
+    RandomVoiceValues();
+    VoiceContributions(voicePhase, level, activeSlots, soundingFrames, activeCount, amSum, contribution);
     SumRows(contribution, activeCount, mix);
 }
 
@@ -502,9 +562,23 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
         if (!VoicesSchedulable(frames))
             return false;
         AdvanceVoices(frames);
+        for (int i = 0; i < BlockFrames; ++i)
+            frameVoices[i] = 0;
+        int framesOf[VoiceCount];
+        int32_t nextSteps[VoiceCount];
         for (int a = 0; a < activeCount; ++a) {
-            const int v = activeSlots[a];
-            voiceMask[a] = RandomDrawMask(voicePhase[a], soundingFrames[v], synth.voiceNextStep[v]);
+            framesOf[a] = soundingFrames[activeSlots[a]];
+            nextSteps[a] = synth.voiceNextStep[activeSlots[a]];
+        }
+        voiceFractionsKnown = synth.waveform[Play] == Noise;
+        RandomDrawMasks(voicePhase, framesOf, nextSteps, activeCount, voiceMask,
+                        voiceFractionsKnown ? voiceFraction : nullptr);
+        for (int a = 0; a < activeCount; ++a) {
+            uint32_t mask = voiceMask[a];
+            while (mask != 0) {
+                frameVoices[__builtin_ctz(mask)] |= 1u << a;
+                mask &= mask - 1;
+            }
         }
     }
 
@@ -514,9 +588,10 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
         if (amRandom)
             DrawFrame(1, i);
         if (voicesRandom) {
-            for (int a = 0; a < activeCount; ++a) {
-                if ((voiceMask[a] >> i) & 1u)
-                    voiceDrawn[a][i] = 2.0 * RandomUnit() - 1.0;
+            uint32_t bits = frameVoices[i];
+            while (bits != 0) {
+                voiceDrawn[__builtin_ctz(bits)][i] = 2.0 * RandomUnit() - 1.0;
+                bits &= bits - 1;
             }
         }
     }
@@ -557,6 +632,14 @@ bool InterleavedBlock(int frames, bool amRandom)
         current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
     }
     const bool hold = fm.waveform == SampleAndHold;
+    int which[VoiceCount];
+    double pitch[VoiceCount], base[VoiceCount], known[VoiceCount], step[VoiceCount];
+    bool drew = true;  // whether the held sum must be added up again
+    double heldSum = 0.0;
+    for (int a = 0; a < activeCount; ++a)
+        voiceMask[a] = 0;
+    const double (*fraction)[BlockFrames] = rowFraction[0];  // from ScheduleRow, for Noise
+    voiceFractionsKnown = false;
     fmConstant = false;
     for (int i = 0; i < frames; ++i) {
         for (int w = 0; w < 2; ++w) {
@@ -568,28 +651,72 @@ bool InterleavedBlock(int frames, bool amRandom)
                 previous[k] = current[k];
                 current[k] = value;
                 bits &= bits - 1;
+                drew = true;
             }
         }
-        double sum = 0.0;
         if (hold) {
-            for (int k = 0; k < fm.count; ++k)
-                sum += current[k];
+            // The held values, and so their sum, change only with a draw.
+            if (drew) {
+                heldSum = 0.0;
+                for (int k = 0; k < fm.count; ++k)
+                    heldSum += current[k];
+                drew = false;
+            }
+            fmSum[i] = synth.fmDepth * heldSum;
         } else {
+            double sum = 0.0;
             for (int k = 0; k < fm.count; ++k) {
-                const double t = FractionOf(2.0 * fm.phase[k][i]);
+                const double t = fraction[k][i];
                 sum += (1.0 - t) * previous[k] + t * current[k];
             }
+            fmSum[i] = synth.fmDepth * sum;
         }
-        fmSum[i] = synth.fmDepth * sum;
         if (amRandom)
             DrawFrame(1, i);
-        RandomVoicesFrame(i);
+        // The voices' phases and draws in this frame; their values follow after the block.
+        int count = 0;
+        for (int a = 0; a < activeCount; ++a) {
+            const int v = activeSlots[a];
+            if (i < soundingFrames[v]) {
+                which[count] = a;
+                pitch[count] = basePitch[v] + fmSum[i];
+                base[count] = basePitch[v];
+                known[count] = baseFrequency[v];
+                ++count;
+            }
+        }
+        for (int j = count; j < ((count + 3) & ~3); ++j) {
+            pitch[j] = base[j] = 57.0;
+            known[j] = 440.0;
+        }
+        VoicePhaseSteps(pitch, base, known, count, step);
+        for (int j = 0; j < count; ++j) {
+            const int a = which[j];
+            const int v = activeSlots[a];
+            double& phase = synth.voicePhase[v];
+            phase += step[j];
+            voicePhase[a][i] = phase;
+            const int32_t k = HalfCycles(phase);
+            if (k >= synth.voiceNextStep[v]) {
+                voiceDrawn[a][i] = 2.0 * RandomUnit() - 1.0;
+                voiceMask[a] |= 1u << i;
+                synth.voiceNextStep[v] = k < INT32_MAX ? k + 1 : INT32_MAX;
+            }
+        }
     }
-    RandomRowValues(0);  // the keys' state after the block, from the same draws
+    for (int k = 0; k < fm.count; ++k) {
+        const int n = fm.notes[k];
+        const uint32_t mask = rowMask[0][k];
+        if (mask != 0)
+            synth.modulatorNextStep[fm.row][n] = HalfCycles(fm.phase[k][31 - __builtin_clz(mask)]) + 1;
+        synth.modulatorPrevious[fm.row][n] = previous[k];
+        synth.modulatorCurrent[fm.row][n] = current[k];
+    }
     if (amRandom)
         RandomRowValues(1);
     for (int i = 0; i < BlockFrames; ++i)
         amSum[i] = synth.amDepth * rows[1].sum[i];
+    RandomVoiceValues();
     MixRandomVoices();
     return true;
 }
@@ -608,11 +735,8 @@ void RenderBlock(int16_t* buffer, int frames)
     ModulatorRow& am = rows[1];
     ModulatorRow* const rowsInOrder[2] = {&fm, &am};
     for (ModulatorRow* m : rowsInOrder) {
-        if (m->count == 0) {
-            for (int i = 0; i < BlockFrames; ++i)
-                m->sum[i] = 0.0;
-            continue;
-        }
+        if (m->count == 0)
+            continue;  // its sum is 0.0 in every frame
         AdvanceRow(*m, frames);
         if (!IsRandom(m->waveform))
             SumRow(*m, frames);
@@ -661,18 +785,7 @@ void RenderBlock(int16_t* buffer, int frames)
         }
     }
 
-    const double gain = synth.overdriveGain;
-    const double ceiling = synth.clipLevel;
-    for (int i = 0; i < frames; ++i) {
-        double m = gain * mix[i];
-        if (m < -ceiling)
-            m = -ceiling;
-        if (m > ceiling)
-            m = ceiling;
-        const int16_t s = SampleFromMix(m);
-        buffer[2 * i] = s;
-        buffer[2 * i + 1] = s;
-    }
+    SamplesOfMix(mix, frames, synth.overdriveGain, synth.clipLevel, buffer);
     synth.sampleClock = WrapAdd(synth.sampleClock, frames);
 }
 

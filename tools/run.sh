@@ -10,6 +10,8 @@ cmake --build --preset windows -j "$(nproc 2>/dev/null || echo 2)" --target dorv
 
 export LC_ALL=ja_JP.UTF-8
 export WINEDEBUG=${WINEDEBUG:--all}
+# A new prefix would otherwise offer to download .NET and HTML engines the program never uses.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 mkdir -p recordings
 cd recordings
 exec wine ../build/windows/app/dorvane.exe

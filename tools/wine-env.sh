@@ -29,8 +29,13 @@ ASOUND
     sleep 0.1
   done
   trap wine_env_stop EXIT
-  wineboot -i >/dev/null 2>&1 || true
+  # Create the prefix, then keep one persistent wineserver and its services for the whole session,
+  # started here with their output discarded: a test's own wine process then leaves nothing
+  # behind that holds the test's output open after it ends.
+  wineboot -i </dev/null >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 wine_env_stop() {

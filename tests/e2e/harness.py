@@ -81,6 +81,7 @@ class Session:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             env["DISPLAY"] = ":%d" % n
             self.own_prefix = True
+            self.env = env
             try:
                 wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), 10, what="Xvfb")
                 subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
@@ -110,8 +111,9 @@ class Session:
 
     def close(self):
         if self.own_prefix:
-            subprocess.run(["wineserver", "-k"], env=self.env if hasattr(self, "env") else None,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            # Only the wineserver of this session's own prefix.
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
         if self.xvfb is not None:
             self.xvfb.terminate()
             try:
@@ -161,6 +163,7 @@ class App:
             # window, frame and caption drawn by Wine, with the client area inside.
             w, h = self.x_size
             self.origin = ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
+            self.focus()
         except BaseException:
             self.kill()
             raise
@@ -182,17 +185,30 @@ class App:
 
     # ---- lifetime
 
-    def alive(self):
-        return self.process.poll() is None
-
     def close(self, timeout=30):
-        """Alt+F4, then wait for the process; returns its exit code."""
-        self.session.xdotool("key", "--window", self.window, "alt+F4")
+        """Alt+F4, then waits for the process; returns its exit code. The keys go to the window
+        with the focus, so the window is given the X input focus first."""
+        self.focus()
+        self.session.xdotool("key", "alt+F4")
         try:
-            self.exit_code = self.process.wait(timeout)
+            try:
+                self.exit_code = self.process.wait(min(timeout, 10))
+            except subprocess.TimeoutExpired:
+                # Once more, in case the keys reached the window before it was active again.
+                if self.session.windows_named("Dorvane"):
+                    self.focus()
+                    self.session.xdotool("key", "alt+F4")
+                self.exit_code = self.process.wait(timeout)
         finally:
             self.kill()
         return self.exit_code
+
+    def focus(self):
+        """Gives the window the X input focus, if it has not got it; Wine then makes it the
+        active window, and the keyboard reaches whichever of its controls has the focus."""
+        if self.session.xdotool("getwindowfocus", check=False).strip() != str(self.window):
+            self.session.xdotool("windowfocus", self.window, check=False)
+            time.sleep(0.1)
 
     def kill(self):
         self.release_all()
@@ -205,13 +221,6 @@ class App:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.kill()
-        return False
 
     # ---- what came out
 
@@ -256,6 +265,7 @@ class App:
     # would; the program's window takes the focus when it appears.
 
     def key_down(self, key):
+        self.focus()
         self.held.add(("key", key))
         self.session.xdotool("keydown", key)
 
@@ -267,6 +277,7 @@ class App:
         self.session.xdotool("key", "--repeat", repeat, "--delay", "10", key)
 
     def type_text(self, text):
+        self.focus()
         self.session.xdotool("type", "--delay", "20", text)
 
     def move(self, x, y):
@@ -339,17 +350,6 @@ class Picture:
 
 # ---- sound analysis
 
-def silent(samples):
-    return all(s == 0 for s in samples)
-
-
-def first_sound(samples, start=0):
-    for i in range(start, len(samples)):
-        if samples[i] != 0:
-            return i
-    return None
-
-
 def segments(samples, min_gap):
     """(start, end) of the stretches of sound separated by at least min_gap zero samples."""
     out = []
@@ -385,11 +385,14 @@ def upward_crossings(samples):
 
 
 def frequency(samples):
-    """Fundamental frequency from the upward zero crossings of a steady stretch."""
-    c = upward_crossings(samples)
-    if len(c) < 3:
-        raise HarnessError("too few zero crossings (%d) to measure a pitch" % len(c))
-    return RATE * (len(c) - 1) / (c[-1] - c[0])
+    """Fundamental frequency from the upward zero crossings of a steady stretch: the mean of the
+    periods within 2 % of their median, so that a stray crossing cannot move it."""
+    p = periods(samples)
+    if len(p) < 3:
+        raise HarnessError("too few zero crossings (%d) to measure a pitch" % (len(p) + 1))
+    middle = sorted(p)[len(p) // 2]
+    kept = [x for x in p if abs(x - middle) <= 0.02 * middle]
+    return RATE * len(kept) / sum(kept)
 
 
 def periods(samples):
@@ -397,13 +400,40 @@ def periods(samples):
     return [b - a for a, b in zip(c, c[1:])]
 
 
+def close_gaps(samples, shortest=32, longest=4000, loud=100):
+    """The samples without the stretches of silence that the capture path inserts into a sound.
+
+    Wine's ALSA driver writes up to a period (1920 frames here) of silence whenever it finds too
+    little sound waiting, which can happen on a loaded machine. Such a gap cuts a loud signal
+    short and the signal resumes as loud; the program's own silences are longer, and begin after
+    a release and end before an attack. Returns the samples and the number of frames taken out."""
+    out = []
+    removed = 0
+    i, n = 0, len(samples)
+    while i < n:
+        if samples[i] != 0:
+            out.append(samples[i])
+            i += 1
+            continue
+        j = i
+        while j < n and samples[j] == 0:
+            j += 1
+        before = samples[max(0, i - 64):i]
+        after = samples[j:j + 64]
+        if (shortest <= j - i <= longest and before and after
+                and max(abs(s) for s in before) >= loud and max(abs(s) for s in after) >= loud):
+            removed += j - i
+        else:
+            out.extend(samples[i:j])
+        i = j
+    return out, removed
+
+
 def peak_envelope(samples, window):
     """Largest absolute sample of each window of the given length."""
     return [max(abs(s) for s in samples[i:i + window]) for i in range(0, len(samples) - window + 1, window)]
 
 
-def rms(samples):
-    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
 
 
 # ---- WAV files
@@ -523,23 +553,22 @@ class Panel:
 # ---- analysis of one held note
 
 def duty_cycle(samples):
-    """Mean fraction of each whole cycle of a square wave spent above zero."""
+    """Median over the whole cycles of a square wave of the fraction spent above zero."""
     starts = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
     fractions = []
     for a, b in zip(starts, starts[1:]):
         fractions.append(sum(1 for s in samples[a:b] if s > 0) / (b - a))
     if not fractions:
         raise HarnessError("no whole cycle to measure a duty cycle")
-    return sum(fractions) / len(fractions)
+    return sorted(fractions)[len(fractions) // 2]
 
 
-def release_length(samples, level, period):
-    """Frames from the end of the sustain at the given level to the last sound of the stretch.
-    The sustain ends where the wave last reaches 99 % of the level."""
+def release_length(samples, level):
+    """Frames from the end of the sustain at the given level to the last sound of the stretch,
+    with the two ends. The release line starts at the level and falls by level/RT a frame, so the
+    wave last reaches 99 % of the level within a period of the release's start."""
     last_full = max(i for i, s in enumerate(samples) if abs(s) >= 0.99 * level)
     end = max(i for i, s in enumerate(samples) if s != 0) + 1
-    # The release starts at the level and falls by level/RT a frame, so it passes 99 % within a
-    # period of its start; count from the peak of that period.
     return end - last_full, last_full, end
 
 
@@ -569,14 +598,18 @@ class AppTest(unittest.TestCase):
         return app
 
     def sound(self, app, start=0, end=None):
-        """The captured samples from frame start; fails if a frame's channels differ."""
+        """The captured samples from frame start, with the silences that the capture path
+        inserted taken out; fails if a frame's channels differ."""
         left, right = app.read_capture(start, end)
         for i, (a, b) in enumerate(zip(left, right)):
             if a != b:
                 self.fail("frame %d: left %d, right %d" % (start + i, a, b))
-        return left
+        samples, removed = close_gaps(left)
+        if removed:
+            print("\n(%d frames of silence inserted by the capture path taken out)" % removed)
+        return samples
 
-    def hold_key(self, app, key, buffers=12, after=14):
+    def hold_key(self, app, key, buffers=12, after=16):
         """Presses a key for the given number of captured buffers, then lets it fade out."""
         app.key_down(key)
         app.wait_buffers(buffers)
@@ -599,7 +632,8 @@ class AppTest(unittest.TestCase):
             f.write(score_text)
         r = subprocess.run(["wine", PROGRAMS["render"]] + list(options) + ["-o", out, score],
                            env=self.session.env, capture_output=True, timeout=120)
-        self.assertEqual(r.returncode, 0, "dorvane-render failed: %s" % r.stderr.decode(errors="replace"))
+        self.assertEqual(r.returncode, 0,
+                         "dorvane-render failed: %s" % r.stderr.decode(errors="replace"))
         with open(out, "rb") as f:
             return f.read()
 

@@ -1,5 +1,6 @@
 """Notes played from the computer keyboard, heard through the sound device."""
-from harness import AppTest, frequency, note_frequency, peak_envelope, release_length, segments, semitones
+from harness import (AppTest, frequency, note_frequency, peak_envelope, release_length, segments,
+                     semitones)
 
 # xdotool key names and the notes their keys play. Wine turns each X key into the virtual-key code
 # of that position on the display's layout; the program maps virtual-key codes, so these are the
@@ -43,7 +44,7 @@ class PlayingTest(AppTest):
         peaks = peak_envelope(note, period + 1)
         self.assertGreater(max(peaks), 31500)
         self.assertEqual(peaks[-RELEASE // (period + 1) - 3], SUSTAIN)
-        length, start, end = release_length(note, SUSTAIN, period)
+        length, start, end = release_length(note, SUSTAIN)
         self.assertLess(abs(length - RELEASE), 1600, "release of %d frames" % length)
         # A straight line down: half the level half-way through.
         middle = note[start + RELEASE // 2 - period: start + RELEASE // 2 + period]

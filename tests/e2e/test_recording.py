@@ -1,6 +1,5 @@
 """The record box: WAV files in the working directory, compared with dorvane-render.exe."""
 import os
-import re
 import time
 import wave
 
@@ -99,4 +98,5 @@ class RecordingTest(AppTest):
             recorded = f.read()
         rendered = self.render(score, ["--seed", "1"], app.root)
         self.assertLess(len(recorded), len(rendered))
-        self.assertTrue(recorded[44:] == rendered[44:size], "the recorded buffers are the score's first ones")
+        self.assertTrue(recorded[44:] == rendered[44:size],
+                        "the recorded buffers are the score's first ones")

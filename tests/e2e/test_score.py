@@ -1,8 +1,9 @@
 """The score box with "Play" and "Stop", and the markers in the status bar."""
 import time
 
-from harness import (AppTest, HarnessError, BUFFER_FRAMES, Panel, frequency, region_difference, release_length,
-                     save_region, segments, semitones, status_reference, status_text_region, wait_until)
+from harness import (AppTest, BUFFER_FRAMES, HarnessError, Panel, frequency, region_difference,
+                     release_length, save_region, segments, semitones, status_reference,
+                     status_text_region, wait_until)
 
 SUSTAIN = 13106
 RELEASE = 38400
@@ -45,7 +46,7 @@ class ScoreTest(AppTest):
         a, b = heard[0]
         note = samples[a:b]
         self.assertLess(len(note), 95 * BUFFER_FRAMES, "the first whole note was cut short")
-        length, _, _ = release_length(note, SUSTAIN, 1467)
+        length, _, _ = release_length(note, SUSTAIN)
         self.assertLess(abs(length - RELEASE), 1600, "released over %d frames" % length)
 
     def test_invalid_scores_do_nothing(self):

@@ -1,8 +1,7 @@
 """Start-up and shut-down of the program as a user meets them."""
-import os
 import time
 
-from harness import AppTest, BUFFER_FRAMES, CLIENT_HEIGHT, CLIENT_WIDTH, key_point, segments, wait_until
+from harness import AppTest, BUFFER_FRAMES, CLIENT_HEIGHT, CLIENT_WIDTH, key_point, segments
 
 
 class StartupTest(AppTest):

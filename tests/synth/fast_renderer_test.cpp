@@ -110,6 +110,9 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
     const double starts[8] = {0.0, 12.5, 3.0e5, 7.7e7, 1.0e9, 4.2e8, 2.0e6, 5.0};
     StepTable tables[8];
     BuildStepTables(steps, 8, tables);
+    const StepTable* tablePointers[8];
+    for (int k = 0; k < 8; ++k)
+        tablePointers[k] = &tables[k];
     double phase[8];
     double rows[8][BlockFrames];
     for (int k = 0; k < 8; ++k)
@@ -119,7 +122,7 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
         AdvancePhases(phase, steps, 8, BlockFrames, rows);
         double saved[8][BlockFrames];
         std::memcpy(saved, rows, sizeof saved);
-        SineOfPhaseRows(rows, tables, 8, BlockFrames, rows);
+        SineOfPhaseRows(rows, tablePointers, 8, BlockFrames, rows);
         for (int k = 0; k < 8; ++k) {
             for (int i = 0; i < BlockFrames; ++i) {
                 const double error = AbsoluteUnits(rows[k][i], TrueSine(6.283185307179586 * saved[k][i]));
@@ -158,6 +161,96 @@ TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
         same += out[i] == NoteFrequency(p);
     }
     std::printf("frequency kernel: %zu of %zu equal to the library\n", same, pitch.size());
+}
+
+// The baseline and AVX2 builds of the kernels give the same bits (the renderer uses whichever the
+// processor runs; the tests above only see that one).
+TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const fastmath::Kernels& g = fastmath::genericKernels;
+    const fastmath::Kernels& a = fastmath::avx2Kernels;
+    constexpr int Rows = 12;
+    double phase[Rows][BlockFrames];
+    double steps[Rows];
+    for (int k = 0; k < Rows; ++k) {
+        steps[k] = 1e-4 * std::pow(3.1, k);
+        for (int i = 0; i < BlockFrames; ++i)
+            phase[k][i] = std::pow(10.0, k * 1.3 - 2.0) + i * steps[k];
+    }
+    phase[Rows - 1][5] = NAN;
+    const int n = Rows * BlockFrames - 3;  // a ragged end
+    double x[Rows * BlockFrames], y[Rows * BlockFrames];
+    auto same = [](const double* p, const double* q, int count) {
+        return std::memcmp(p, q, count * sizeof(double)) == 0;
+    };
+    g.sine(phase[0], x, n);
+    a.sine(phase[0], y, n);
+    EXPECT_TRUE(same(x, y, n)) << "sine";
+    for (uint32_t w = 1; w <= 3; ++w) {
+        g.shapes(w, phase[0], x, n, 0.37, 0.81);
+        a.shapes(w, phase[0], y, n, 0.37, 0.81);
+        EXPECT_TRUE(same(x, y, n)) << "waveform " << w;
+    }
+    double pitch[Rows * BlockFrames];
+    for (int i = 0; i < n; ++i)
+        pitch[i] = -400.0 + 1.37 * i;
+    g.frequencies(pitch, x, n);
+    a.frequencies(pitch, y, n);
+    EXPECT_TRUE(same(x, y, n)) << "frequencies";
+    StepTable tg[Rows], ta[Rows];
+    g.tables(steps, Rows, tg);
+    a.tables(steps, Rows, ta);
+    EXPECT_EQ(std::memcmp(tg, ta, sizeof tg), 0) << "step tables";
+    const StepTable* pointers[Rows];
+    for (int k = 0; k < Rows; ++k)
+        pointers[k] = &tg[k];
+    double rg[Rows][BlockFrames], ra[Rows][BlockFrames];
+    g.sineRows(phase, pointers, Rows, BlockFrames, rg);
+    a.sineRows(phase, pointers, Rows, BlockFrames, ra);
+    EXPECT_TRUE(same(rg[0], ra[0], Rows * BlockFrames)) << "sine rows";
+    int frames[Rows];
+    int32_t next[Rows];
+    uint32_t mg[Rows], ma[Rows];
+    constexpr int Small = 6;  // the rows whose phases stay below 2^29, as the draw masks need
+    for (int k = 0; k < Small; ++k) {
+        frames[k] = BlockFrames - k;
+        next[k] = HalfCycleIndex(phase[k][0]) + (k % 3) - 1;
+    }
+    double fg[Small][BlockFrames], fa[Small][BlockFrames];
+    g.drawMasks(phase, frames, next, Small, mg, fg);
+    a.drawMasks(phase, frames, next, Small, ma, fa);
+    EXPECT_EQ(std::memcmp(mg, ma, Small * sizeof(uint32_t)), 0) << "draw masks";
+    EXPECT_TRUE(same(fg[0], fa[0], Small * BlockFrames)) << "half-cycle fractions";
+    for (int k = 0; k < Small; ++k) {
+        uint32_t alone;
+        g.drawMasks(&phase[k], &frames[k], &next[k], 1, &alone, nullptr);
+        EXPECT_EQ(alone, mg[k]) << "draw mask without the fractions";
+        for (int i = 0; i < BlockFrames; ++i)
+            ASSERT_EQ(fg[k][i], std::fmod(2.0 * phase[k][i], 1.0));
+    }
+    for (uint32_t w = 4; w <= 5; ++w) {
+        double pg[Rows], cg[Rows], pa[Rows], ca[Rows];
+        for (int k = 0; k < Rows; ++k)
+            pg[k] = pa[k] = -0.25, cg[k] = ca[k] = 0.5;
+        g.randomValues(w, phase, mg, phase, nullptr, pg, cg, Small, rg);
+        a.randomValues(w, phase, mg, phase, fa, pa, ca, Small, ra);
+        EXPECT_TRUE(same(rg[0], ra[0], Small * BlockFrames)) << "waveform " << w;
+        EXPECT_TRUE(same(pg, pa, Small) && same(cg, ca, Small));
+    }
+    int16_t sg[2 * BlockFrames * Rows], sa[2 * BlockFrames * Rows];
+    for (int i = 0; i < n; ++i)
+        x[i] = (i % 2 ? 1.0 : -1.0) * std::pow(1.1, i % 150) - 0.5;
+    x[7] = NAN;
+    g.samples(x, n, 1.7, 20000.0, sg);
+    a.samples(x, n, 1.7, 20000.0, sa);
+    EXPECT_EQ(std::memcmp(sg, sa, 2 * n * sizeof(int16_t)), 0) << "samples";
+#else
+    GTEST_SKIP() << "not an x86-64 build";
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "app/main_window.h"
 #include "app/synth_state.h"
 #include "audio/audio_out.h"
@@ -36,6 +38,45 @@ void CALLBACK CloseMessageBoxes(HWND, UINT, UINT_PTR, DWORD)
 }
 
 bool classRegistered = false;
+
+void PrintAddress(const void* address)
+{
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module))
+        GetModuleFileNameA(module, name, MAX_PATH);
+    std::fprintf(stderr, "  %p %s+0x%llx\n", address, name,
+                 static_cast<unsigned long long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
+}
+
+// A crash ends the test program at once with the frames that led to it, instead of waiting on
+// a debugger.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
+{
+    std::fprintf(stderr, "crash: exception 0x%lx at\n", exception->ExceptionRecord->ExceptionCode);
+    PrintAddress(exception->ExceptionRecord->ExceptionAddress);
+    CONTEXT context = *exception->ContextRecord;
+    for (int frame = 0; frame < 32 && context.Rip != 0; ++frame) {
+        DWORD64 imageBase = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
+        if (function == nullptr) {
+            context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+            context.Rsp += 8;
+        } else {
+            void* handlerData = nullptr;
+            DWORD64 establisher = 0;
+            RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData,
+                             &establisher, nullptr);
+        }
+        if (context.Rip != 0)
+            PrintAddress(reinterpret_cast<const void*>(context.Rip));
+    }
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
+const bool crashReporter = (SetUnhandledExceptionFilter(ReportCrash), true);
 
 }  // namespace
 

@@ -8,9 +8,8 @@ exe=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-export LC_ALL=ja_JP.UTF-8
 
-timeout 60 wine "$exe" &
+timeout 60 env LC_ALL=ja_JP.UTF-8 wine "$exe" &
 pid=$!
 
 window=

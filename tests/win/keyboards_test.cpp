@@ -123,6 +123,19 @@ TEST_F(KeyboardsTest, AComputerKeyTakesOverTheMouseVoice)
     EXPECT_EQ(synth.noteFlags[Play][57], 1) << "the mouse key stays lit";
 }
 
+TEST_F(KeyboardsTest, AMouseReleaseAfterTheScoreTookTheSlotTouchesNoFlagPastTheKeys)
+{
+    POINT a = KeyCentre(0, 57);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));
+    synth.voices[synth.nextVoice].note = 1188;  // a score note far above the keyboards (o99c)
+    SynthState before = synth;
+    Send(WM_LBUTTONUP, 0, Point(a.x, a.y));
+    EXPECT_EQ(synth.voices[synth.nextVoice].stage, Release);
+    EXPECT_EQ(synth.mouseVoiceHeld, 0);
+    EXPECT_EQ(std::memcmp(synth.noteFlags, before.noteFlags, sizeof synth.noteFlags), 0);
+    EXPECT_EQ(std::memcmp(&synth.clipLevel, &before.clipLevel, sizeof synth.clipLevel), 0);
+}
+
 TEST_F(KeyboardsTest, LeftButtonOnTheModulatorRowsLightsWhileHeld)
 {
     for (int row : {1, 2}) {

@@ -1,33 +1,31 @@
 #!/usr/bin/env bash
-# The recording tests, then an independent reader on the files they made: once as they are, and
-# once with the file size limited so that the disk fills during a playback.
+# The recording tests, then an independent reader on the files they made: once on an ordinary
+# folder, and once on a small file system that fills up during a playback.
 # Usage: record_files.sh TEST_EXE CHECKER
 set -euo pipefail
 test_exe=$1
 checker=$2
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-recordings.XXXXXX")
-trap 'rm -rf "$root"' EXIT
-export DORVANE_RECORD_DIR=$root
-export LC_ALL=ja_JP.UTF-8
+full=$root/full
+cleanup() {
+  if mountpoint -q "$full" 2>/dev/null; then
+    umount "$full" || true
+  fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
 
-# The Wine server must not inherit the limit (it backs shared memory with files): start one
-# that stays up for the whole run.
-wineserver -w 2>/dev/null || true
-wineserver -p 60
+mkdir -p "$root/plain" "$full"
+DORVANE_RECORD_DIR=$root/plain timeout 120 env LC_ALL=ja_JP.UTF-8 wine "$test_exe" --gtest_filter='RecordTest.*:-*FailsDuringPlay*'
 
-timeout 120 wine "$test_exe" --gtest_filter='RecordTest.*:-*FailsDuringPlay*'
+if mount -t tmpfs -o size=1m tmpfs "$full" 2>/dev/null; then
+  DORVANE_RECORD_DIR=$full DORVANE_DISK_FILLS=1 \
+    timeout 120 env LC_ALL=ja_JP.UTF-8 wine "$test_exe" --gtest_filter='RecordTest.*FailsDuringPlay*'
+  cp -r "$full"/. "$root/plain/"
+  umount "$full"
+else
+  echo "skipped the full-disk recording: no small file system can be mounted here" >&2
+fi
 
-limit_kib=300
-(
-  trap '' XFSZ                 # a write past the limit fails instead of ending the process
-  # The sound goes nowhere here: the device's own capture file would hit the limit too.
-  export HOME=$root/home
-  mkdir -p "$HOME"
-  echo 'pcm.!default { type file; slave.pcm "null"; file "/dev/null"; format "raw" }' > "$HOME/.asoundrc"
-  ulimit -f "$limit_kib"
-  export DORVANE_FILE_LIMIT=$((limit_kib * 1024))
-  exec timeout 120 wine "$test_exe" --gtest_filter='RecordTest.*FailsDuringPlay*'
-)
-
-python3 "$checker" "$root"
+python3 "$checker" "$root/plain"

@@ -2,6 +2,7 @@
 // cannot be made or written is reported and the box cleared.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,21 @@ TEST_F(RecordTest, TickingAndClearingWithoutPlayLeavesAnEmptyFinalisedFile)
     EXPECT_TRUE(TakeClosedBoxes().empty());
 }
 
+TEST_F(RecordTest, ASecondTickedNoticeKeepsTheRecordingItHas)
+{
+    ClickRecordBox();
+    WaveIo* recorder = synth.recorder;
+    ASSERT_NE(recorder, nullptr);
+    Send(WM_COMMAND, MAKEWPARAM(1103, BN_CLICKED), reinterpret_cast<LPARAM>(Child(1103)));
+    EXPECT_EQ(synth.recorder, recorder);
+    EXPECT_EQ(WaveFiles().size(), 1u);
+    ClickRecordBox();
+    EXPECT_EQ(synth.recorder, nullptr);
+    std::vector<std::string> files = WaveFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ExpectFinalisedHeader(ReadFile(files[0])), 0u);
+}
+
 TEST_F(RecordTest, RecordsEveryBufferOfAPlaybackButItsLast)
 {
     ClickRecordBox();
@@ -179,6 +195,16 @@ TEST_F(RecordTest, RecordsEveryBufferOfAPlaybackButItsLast)
     EXPECT_TRUE(sound);
     EXPECT_TRUE(sameChannels);
     Expect(files[0], dataBytes);
+
+    // What was recorded is what the device played, block for block, in one run.
+    const char* capture = std::getenv("DORVANE_CAPTURE");
+    if (capture != nullptr && capture[0] == '/') {
+        CloseWindow();
+        std::vector<unsigned char> played = ReadFile(WindowsPath(capture));
+        auto recorded = bytes.begin() + 44;
+        EXPECT_NE(std::search(played.begin(), played.end(), recorded, bytes.end()), played.end())
+            << "the recording is not among the " << played.size() << " bytes played";
+    }
 }
 
 TEST_F(RecordTest, ClosingTheWindowFinalisesTheRecording)
@@ -217,24 +243,16 @@ TEST_F(RecordTest, ARecordingThatCannotStartIsReportedAndUnticked)
     EXPECT_TRUE(TakeClosedBoxes().empty());
 }
 
-// Run by the checker script with the file size limited to DORVANE_FILE_LIMIT bytes, so that the
-// disk fills during a playback.
+// Run by the checker script on a file system of 1 MiB, which fills during the playback.
 TEST_F(RecordTest, ARecordingThatFailsDuringPlayStopsAndIsReportedAfterTheRefill)
 {
-    const char* limitText = std::getenv("DORVANE_FILE_LIMIT");
-    if (limitText == nullptr)
-        GTEST_SKIP() << "needs a file size limit";
-    uint32_t limit = static_cast<uint32_t>(std::strtoul(limitText, nullptr, 10));
+    if (std::getenv("DORVANE_DISK_FILLS") == nullptr)
+        GTEST_SKIP() << "needs a small file system";
 
     ClickRecordBox();
     ASSERT_TRUE(BoxTicked());
-    PlayScore("c1c1c1");
-    size_t boxesWhenNoticed = 99;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (recordFailedNotices == 1 && boxesWhenNoticed == 99)
-            boxesWhenNoticed = 0;
-        return synth.recorder == nullptr;
-    }));
+    PlayScore("t60c1c1");  // 16 s, more than the disk holds
+    ASSERT_TRUE(PumpUntil([] { return synth.recorder == nullptr; }, 60000));
     EXPECT_FALSE(BoxTicked());
     EXPECT_EQ(synth.sequencerRunning, 1) << "the score plays on";
     EXPECT_EQ(recordFailedNotices, 0) << "the reason waits for the refill to end";
@@ -254,7 +272,6 @@ TEST_F(RecordTest, ARecordingThatFailsDuringPlayStopsAndIsReportedAfterTheRefill
     uint32_t dataBytes = ExpectFinalisedHeader(bytes);
     EXPECT_EQ(dataBytes % 16000u, 0u);
     EXPECT_GT(dataBytes, 0u);
-    EXPECT_LE(bytes.size(), limit);
     Expect(files[0], dataBytes);
     PumpBuffers(3);
     EXPECT_EQ(recordFailedNotices, 1) << "reported once";

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -266,6 +267,18 @@ TEST_F(StartupTest, SoundCycleRunsSilentUntilTheFirstKey)
     EXPECT_EQ(synth.sampleClock, 4000 * (buffersDone - before));
 }
 
+TEST_F(StartupTest, ANoticeNamingNoBlockOfTheStreamIsDropped)
+{
+    Send(WM_KEYDOWN, 'Z', KeyPressFlags);
+    WAVEHDR stranger = {};
+    EXPECT_EQ(Send(MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(&stranger)), 0);
+    EXPECT_EQ(Send(MM_WOM_DONE, 0, 0), 0);
+    EXPECT_EQ(synth.sampleClock, 0) << "nothing was rendered";
+    EXPECT_EQ(stranger.dwBufferLength, 0u);
+    ASSERT_TRUE(PumpBuffers(3));
+    EXPECT_EQ(synth.sampleClock, 4000 * 3) << "the stream goes on";
+}
+
 TEST_F(StartupTest, CloseStopsTheDeviceAndPostsQuitWithZero)
 {
     ASSERT_TRUE(PumpBuffers(3));
@@ -277,6 +290,36 @@ TEST_F(StartupTest, CloseStopsTheDeviceAndPostsQuitWithZero)
     EXPECT_EQ(quitCode, 0u);
     for (const WAVEHDR& header : audioBuffers)
         EXPECT_EQ(header.lpData, nullptr) << "blocks returned to the heap";
+}
+
+// Run with the sound drivers switched off: start-up reports the device and each block, and the
+// window works without sound.
+class NoSoundDeviceTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DORVANE_EXPECT_NO_DEVICE") == nullptr)
+            GTEST_SKIP() << "needs the sound drivers switched off";
+        AppTest::SetUp();
+    }
+};
+
+TEST_F(NoSoundDeviceTest, StartUpReportsTheDeviceAndTheWindowWorksSilently)
+{
+    std::vector<ClosedBox> boxes = TakeClosedBoxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].caption, "OpenError");
+    EXPECT_FALSE(boxes[0].text.empty()) << "the device's own error text";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(boxes[i].caption, "PrepareError");
+    EXPECT_EQ(audioDevice, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+
+    Send(WM_KEYDOWN, 'Z', KeyPressFlags);
+    EXPECT_EQ(synth.voices[0].stage, Attack);
+    PumpFor(300);
+    EXPECT_EQ(buffersDone, 0) << "no notice ever arrives";
+    EXPECT_EQ(synth.sampleClock, 0);
 }
 
 // A block the heap cannot supply keeps its header out of the cycle; the other two go on.

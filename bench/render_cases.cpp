@@ -1,0 +1,59 @@
+#include "bench/render_cases.h"
+
+#include "app/synth_state.h"
+#include "synth/random.h"
+#include "synth/reference_renderer.h"
+#include "synth/renderer.h"
+
+namespace {
+
+const char* const waveNames[6] = {"Sine", "Square", "Sawtooth", "Triangle", "SampleAndHold", "Noise"};
+
+}  // namespace
+
+std::vector<RenderCase> RenderCases()
+{
+    std::vector<RenderCase> cases;
+    // The two goal cases, first with every waveform sine, then each waveform alone.
+    for (uint32_t w = 0; w < 6; ++w) {
+        cases.push_back({std::string("Worst_16Voices_176Keys/") + waveNames[w], w, true, 1.0, false});
+        cases.push_back({std::string("Voices16_NoModulators/") + waveNames[w], w, false, 0.0, false});
+    }
+    // FM at full depth: 88 keys at 24 semitones each drive the voice phases far beyond 2^53.
+    cases.push_back({"Worst_16Voices_176Keys_FullFmDepth/Sine", 0, true, 24.0, false});
+    // The formula-by-formula renderer, for scale.
+    cases.push_back({"Reference_Worst_16Voices_176Keys/Sine", 0, true, 1.0, true});
+    cases.push_back({"Reference_Voices16_NoModulators/Sine", 0, false, 0.0, true});
+    return cases;
+}
+
+void PrepareCase(const RenderCase& c)
+{
+    synth = SynthState{};
+    RandomSeed(5489u);
+    synth.soundActive = 1;
+    for (int r = 0; r < RowCount; ++r)
+        synth.waveform[r] = c.waveform;
+    if (c.modulators) {
+        for (int n = LowestKey; n <= HighestKey; ++n) {
+            synth.noteFlags[FrequencyModulation][n] = 1;
+            synth.noteFlags[AmplitudeModulation][n] = 1;
+        }
+    }
+    synth.fmDepth = c.fmDepth;
+    synth.amDepth = c.modulators ? 1.0 : 0.0;
+    for (int v = 0; v < VoiceCount; ++v)
+        StartVoice(synth.voices[v], 36 + 3 * v);  // notes 36 to 81, as the computer keyboard plays them
+    // Through attack and decay (0.2 s) into Sustain, where held notes spend their time.
+    static int16_t buffer[2 * CaseBufferFrames];
+    for (int b = 0; b < 10; ++b)
+        RenderFrames(buffer, CaseBufferFrames);
+}
+
+void RenderCaseBuffer(const RenderCase& c, int16_t* buffer)
+{
+    if (c.reference)
+        RenderFramesReference(buffer, CaseBufferFrames);
+    else
+        RenderFrames(buffer, CaseBufferFrames);
+}

@@ -1,0 +1,26 @@
+// The rendering cases timed by both benchmark programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RenderCase {
+    std::string name;
+    uint32_t waveform;  // every oscillator group
+    bool modulators;    // all 88 keys of both modulator keyboards
+    double fmDepth;
+    bool reference;  // the formula-by-formula renderer instead of RenderFrames
+};
+
+std::vector<RenderCase> RenderCases();
+
+// A freshly started engine with 16 voices sounding (held in Sustain, after their attack and
+// decay have been rendered) and the case's keys and waveforms.
+void PrepareCase(const RenderCase& c);
+
+// Renders one buffer of 4000 frames with the case's renderer.
+void RenderCaseBuffer(const RenderCase& c, int16_t* buffer);
+
+constexpr int CaseBufferFrames = 4000;
+constexpr double CaseFrameRate = 192000.0;
