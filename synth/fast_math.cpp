@@ -36,85 +36,87 @@ bool BuildTables()
 
 const bool tablesBuilt = BuildTables();
 
-const Kernels& ChooseKernels()
+const Kernels* ChooseKernels()
 {
 #if defined(DORVANE_HAVE_AVX2_KERNELS)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        return avx2Kernels;
+        return &avx2Kernels;
 #endif
-    return genericKernels;
+    return &genericKernels;
 }
 
-// Chosen once, before main, so that the refill never tests the processor.
-const Kernels& kernels = ChooseKernels();
+// The baseline kernels from the start; the processor's choice is made once, before main, so that
+// the refill never tests the processor.
+const Kernels* kernels = &genericKernels;
+const bool kernelsChosen = (kernels = ChooseKernels(), true);
 
 }  // namespace
 }  // namespace fastmath
 
 void SineOfPhases(const double* phase, double* out, int count)
 {
-    fastmath::kernels.sine(phase, out, count);
+    fastmath::kernels->sine(phase, out, count);
 }
 
 void FrequenciesOfPitches(const double* pitch, double* out, int count)
 {
-    fastmath::kernels.frequencies(pitch, out, count);
+    fastmath::kernels->frequencies(pitch, out, count);
 }
 
 void ShapesOfPhases(uint32_t waveform, const double* phase, double* out, int count, double squareDuty,
                     double trianglePeak)
 {
-    fastmath::kernels.shapes(waveform, phase, out, count, squareDuty, trianglePeak);
+    fastmath::kernels->shapes(waveform, phase, out, count, squareDuty, trianglePeak);
 }
 
 void AdvancePhases(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
 {
-    fastmath::kernels.advance(phase, step, count, frames, out);
+    fastmath::kernels->advance(phase, step, count, frames, out);
 }
 
 void SumRows(const double (*rows)[BlockFrames], int count, double* sum)
 {
-    fastmath::kernels.sumRows(rows, count, sum);
+    fastmath::kernels->sumRows(rows, count, sum);
 }
 
 void BuildStepTables(const double* step, int count, StepTable* tables)
 {
-    fastmath::kernels.tables(step, count, tables);
+    fastmath::kernels->tables(step, count, tables);
 }
 
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames])
 {
-    fastmath::kernels.sineRows(phase, tables, count, frames, out);
+    fastmath::kernels->sineRows(phase, tables, count, frames, out);
 }
 
 void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                         const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
-    fastmath::kernels.contributions(values, level, slots, sounding, count, amSum, out);
+    fastmath::kernels->contributions(values, level, slots, sounding, count, amSum, out);
 }
 
 void RandomDrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
                      uint32_t* masks, double (*fractions)[BlockFrames])
 {
-    fastmath::kernels.drawMasks(phase, frames, nextStep, count, masks, fractions);
+    fastmath::kernels->drawMasks(phase, frames, nextStep, count, masks, fractions);
 }
 
 void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
                       const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
                       double* current, int count, double (*out)[BlockFrames])
 {
-    fastmath::kernels.randomValues(waveform, phase, masks, drawn, fractions, previous, current, count, out);
+    fastmath::kernels->randomValues(waveform, phase, masks, drawn, fractions, previous, current, count, out);
 }
 
 void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
                      double* step)
 {
-    fastmath::kernels.voiceSteps(pitch, basePitch, baseFrequency, count, step);
+    fastmath::kernels->voiceSteps(pitch, basePitch, baseFrequency, count, step);
 }
 
 void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
 {
-    fastmath::kernels.samples(mix, frames, gain, ceiling, buffer);
+    fastmath::kernels->samples(mix, frames, gain, ceiling, buffer);
 }
