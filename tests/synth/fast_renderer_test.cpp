@@ -89,11 +89,6 @@ TEST(FastSine, WithinTwoUnitsOfTheTrueSineOverTheWholePhaseRange)
     size_t sameAsLibrary = 0;
     for (size_t i = 0; i < phase.size(); ++i) {
         const double x = 6.283185307179586 * phase[i];
-        if (phase[i] >= 4398046511104.0) {
-            // From 2^42 cycles on, the library's own sine (whatever its accuracy there).
-            ASSERT_EQ(out[i], std::sin(x)) << "phase " << phase[i];
-            continue;
-        }
         const double error = AbsoluteUnits(out[i], TrueSine(x));
         worst = std::fmax(worst, error);
         ASSERT_LE(error, 2.0) << "phase " << phase[i];
@@ -101,6 +96,37 @@ TEST(FastSine, WithinTwoUnitsOfTheTrueSineOverTheWholePhaseRange)
     }
     std::printf("sine kernel: worst %.2f units of 2^-53, %zu of %zu equal to the library\n", worst, sameAsLibrary,
                 phase.size());
+}
+
+TEST(FastSine, HugeAnglesAreReducedExactly)
+{
+    // Extreme frequency modulation drives phases far past 2^53 cycles.
+    double worst = 0.0;
+    uint64_t state = 88172645463325252u;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int exponent = 40 + static_cast<int>(state % 960);
+        const double phase = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, exponent);
+        const double x = 6.283185307179586 * phase;
+        if (!std::isfinite(x))
+            continue;
+        const double value = fastmath::SineFallback(phase);
+#ifndef _WIN32
+        // The host library reduces every argument exactly; the Windows one does not.
+        const double error = AbsoluteUnits(value, static_cast<long double>(std::sin(x)));
+        worst = std::fmax(worst, error);
+        ASSERT_LE(error, 2.0) << "phase " << phase;
+#endif
+        ASSERT_TRUE(value >= -1.0 && value <= 1.0) << "phase " << phase;
+    }
+    for (double phase : {4.4e12, 7.9e13, 5.6e14, 2.2e15}) {
+        const double error = AbsoluteUnits(fastmath::SineFallback(phase), TrueSine(6.283185307179586 * phase));
+        worst = std::fmax(worst, error);
+        EXPECT_LE(error, 2.0) << "phase " << phase;
+    }
+    std::printf("huge angles: worst %.2f units of 2^-53\n", worst);
 }
 
 TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
