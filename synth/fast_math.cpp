@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "synth/oscillator.h"
 
@@ -42,13 +43,16 @@ uint64_t InverseTwoPiWord(int first)
     return shift == 0 ? high : high | (inverseTwoPiBits[word + 1] >> (64 - shift));
 }
 
-double SineOfLargeAngle(double x)
+}  // namespace
+
+void ReduceLargeAngle(double x, double& angle, int64_t& quarter)
 {
     const bool negative = x < 0.0;
-    int exponent;
-    const double mantissa = std::frexp(negative ? -x : x, &exponent);  // 0.5 <= mantissa < 1
-    const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
-    const int e = exponent - 53;  // |x| = m 2^e, e >= -13 here
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // A large finite angle is a normal number: |x| = m 2^e with the hidden bit, e >= -12 here.
+    const uint64_t m = (bits & 0x000fffffffffffffu) | 0x0010000000000000u;
+    const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
 
     // The fraction of a cycle as 128 fixed-point bits: the middle of m times the 192-bit window.
     using u128 = unsigned __int128;
@@ -62,7 +66,7 @@ double SineOfLargeAngle(double x)
 
     // The nearest quarter cycle, and what is left of the fraction beside it, within 1/8 cycle.
     const u128 shifted = fraction + (static_cast<u128>(1) << 125);
-    const int quarter = static_cast<int>(shifted >> 126);
+    const int64_t nearest = static_cast<int64_t>(shifted >> 126);
     const __int128 rest = static_cast<__int128>(shifted & ((static_cast<u128>(1) << 126) - 1)) -
                           (static_cast<__int128>(1) << 125);
     // rest = high 2^64 + low, |high| < 2^61; as cycles, a double and the small part it misses.
@@ -72,27 +76,28 @@ double SineOfLargeAngle(double x)
     const int64_t highMissed = high - static_cast<int64_t>(highRounded);
     const double cyclesHigh = highRounded * 0x1p-64;
     const double cyclesLow = static_cast<double>(highMissed) * 0x1p-64 + static_cast<double>(low) * 0x1p-128;
-    const double angle = cyclesHigh * 0x1.921fb54442d18p+2 +
-                         (cyclesHigh * 0x1.1a62633145c07p-52 + cyclesLow * 0x1.921fb54442d18p+2);
+    const double reduced = cyclesHigh * 0x1.921fb54442d18p+2 +
+                           (cyclesHigh * 0x1.1a62633145c07p-52 + cyclesLow * 0x1.921fb54442d18p+2);
 
-    double value;
-    switch (quarter) {
-    case 0: value = std::sin(angle); break;
-    case 1: value = std::cos(angle); break;
-    case 2: value = -std::sin(angle); break;
-    default: value = -std::cos(angle); break;
-    }
-    return negative ? -value : value;
+    // sin(-x) = sin(-h - q pi/2).
+    angle = negative ? -reduced : reduced;
+    quarter = negative ? (4 - nearest) & 3 : nearest;
 }
-
-}  // namespace
 
 double SineFallback(double phase)
 {
     const double x = 6.283185307179586 * phase;
-    if (std::fabs(x) >= 0x1p40 && std::isfinite(x))
-        return SineOfLargeAngle(x);
-    return std::sin(x);
+    if (!IsLargeAngle(x))
+        return std::sin(x);
+    double angle;
+    int64_t quarter;
+    ReduceLargeAngle(x, angle, quarter);
+    switch (quarter) {
+    case 0: return std::sin(angle);
+    case 1: return std::cos(angle);
+    case 2: return -std::sin(angle);
+    default: return -std::cos(angle);
+    }
 }
 
 double FrequencyFallback(double pitch)

@@ -5,6 +5,7 @@
 // library itself.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Frames rendered side by side: the working arrays hold one row of this many frames per oscillator.
@@ -79,6 +80,15 @@ namespace fastmath {
 
 // The library's own evaluation of one element, for arguments the kernels leave to it.
 double SineFallback(double phase);
+
+// Angles from 2^40 radians on, where the kernels' own reduction no longer holds.
+inline bool IsLargeAngle(double x)
+{
+    return std::isfinite(x) && (x >= 0x1p40 || x <= -0x1p40);
+}
+
+// x = angle + quarter pi/2 (mod 2 pi) with |angle| <= pi/4, reduced exactly, for a large angle.
+void ReduceLargeAngle(double x, double& angle, int64_t& quarter);
 double FrequencyFallback(double pitch);
 
 // 2^(j/128) as a sum of two doubles.
