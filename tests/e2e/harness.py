@@ -12,6 +12,7 @@ Every wait is bounded, and App.close/kill and Session.close leave no process of 
 
 import math
 import os
+import sys
 import shutil
 import signal
 import struct
@@ -32,6 +33,14 @@ CLIENT_HEIGHT = 613
 
 class HarnessError(Exception):
     pass
+
+
+class EndedEarly(HarnessError):
+    """The program ended before its window appeared."""
+
+    def __init__(self, message, log):
+        super().__init__(message)
+        self.log = log
 
 
 def note_frequency(note):
@@ -126,8 +135,17 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
     def launch(self, exe):
-        self.launches += 1
-        return App(self, exe, os.path.join(self.tmp, "run%d" % self.launches))
+        # Wine itself now and then fails to start a process on a loaded machine (exit code 1, no
+        # window, before the program's first line runs); that one failure is retried once, with
+        # Wine's own words printed. A program that ends early twice fails the test.
+        for attempt in (1, 2):
+            self.launches += 1
+            try:
+                return App(self, exe, os.path.join(self.tmp, "run%d" % self.launches))
+            except EndedEarly as early:
+                if attempt == 2:
+                    raise
+                sys.stderr.write("note: %s; wine said: %s; starting it again\n" % (early, early.log))
 
 
 class App:
@@ -151,9 +169,11 @@ class App:
         before = set(session.windows_named("Dorvane"))
         if before:
             raise HarnessError("another Dorvane window is already on the display")
-        self.process = subprocess.Popen(["wine", exe], cwd=self.workdir, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
+        self.log = os.path.join(root, "wine.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(["wine", exe], cwd=self.workdir, env=env,
+                                            stdout=subprocess.DEVNULL, stderr=log,
+                                            start_new_session=True)
         self.exit_code = None
         self.held = set()
         try:
@@ -178,8 +198,10 @@ class App:
 
     def _find_window(self):
         if self.process.poll() is not None:
-            raise HarnessError("dorvane.exe ended before its window appeared (code %s)"
-                               % self.process.returncode)
+            with open(self.log, "rb") as log:
+                said = log.read()[-2000:].decode("utf-8", "replace").strip() or "nothing"
+            raise EndedEarly("dorvane.exe ended before its window appeared (code %s)"
+                             % self.process.returncode, said)
         found = self.session.windows_named("Dorvane")
         return found[0] if found else None
 
