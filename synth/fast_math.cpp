@@ -194,6 +194,13 @@ void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], con
     fastmath::kernels->randomValues(waveform, phase, masks, drawn, fractions, previous, current, count, out);
 }
 
+void RandomRowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
+                   const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
+                   int to, bool keep, double* sum)
+{
+    fastmath::kernels->rowSums(waveform, phases, masks, drawn, previous, current, count, from, to, keep, sum);
+}
+
 void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
                      double* step)
 {

@@ -67,6 +67,14 @@ void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], con
                       const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
                       double* current, int count, double (*out)[BlockFrames]);
 
+// The sum of a SampleAndHold (4) or Noise (5) row in frames from..to-1 of a block, written to
+// sum[i] for those frames (the others of their groups of four are written too, with no meaning),
+// given each key's phases (below 2^29), its two random values before frame `from`, and its draw
+// mask and drawn values for the block. With keep, the two values are updated to after frame to-1.
+void RandomRowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
+                   const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
+                   int to, bool keep, double* sum);
+
 // The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
 // the pitch is basePitch) divided by 192000. The arrays hold count rounded up to a multiple of 4.
 void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
@@ -108,6 +116,8 @@ struct Kernels {
                       double (*)[BlockFrames]);
     void (*randomValues)(uint32_t, const double (*)[BlockFrames], const uint32_t*, const double (*)[BlockFrames],
                          const double (*)[BlockFrames], double*, double*, int, double (*)[BlockFrames]);
+    void (*rowSums)(uint32_t, const double (*)[BlockFrames], const uint32_t*, const double (*)[BlockFrames], double*,
+                    double*, int, int, int, bool, double*);
     void (*voiceSteps)(const double*, const double*, const double*, int, double*);
     void (*samples)(const double*, int, double, double, int16_t*);
 };

@@ -20,6 +20,15 @@ void Twist()
     index = 0;
 }
 
+uint32_t Temper(uint32_t y)
+{
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    y ^= y >> 18;
+    return y;
+}
+
 }  // namespace
 
 void RandomSeed(uint32_t seed)
@@ -37,17 +46,40 @@ uint32_t RandomNext()
             RandomSeed(5489u);
         Twist();
     }
-    uint32_t y = words[index++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680u;
-    y ^= (y << 15) & 0xefc60000u;
-    y ^= y >> 18;
-    return y;
+    return Temper(words[index++]);
 }
 
 double RandomUnit()
 {
     return RandomNext() * (1.0 / 4294967295.0);
+}
+
+void RandomPeekUnits(double* out, int count)
+{
+    if (index <= StateSize - count) {
+        // Within the words already twisted: the generator need not move.
+        for (int i = 0; i < count; ++i)
+            out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
+        return;
+    }
+    const RandomState saved = RandomGetState();
+    for (int i = 0; i < count; ++i)
+        out[i] = RandomUnit();
+    RandomSetState(saved);
+}
+
+void RandomSkip(int count)
+{
+    while (count > 0) {
+        if (index >= StateSize) {
+            if (index == StateSize + 1)
+                RandomSeed(5489u);
+            Twist();
+        }
+        const int take = count < StateSize - index ? count : StateSize - index;
+        index += take;
+        count -= take;
+    }
 }
 
 RandomState RandomGetState()

@@ -20,7 +20,7 @@
 // The random waveforms: whether an oscillator draws in a frame depends on its phase alone, so
 // the frames that draw are found for a whole block first, the draws are then made in their
 // order, and the values follow. Only random FM keys at a depth that moves random voices need the
-// FM sum frame by frame, since it decides the voices' draws (InterleavedBlock).
+// voices frame by frame, since the FM sum decides the voices' draws (InterleavedBlock).
 
 namespace {
 
@@ -71,10 +71,8 @@ double FractionOf(double x)
     constexpr double Two52 = 4503599627370496.0;
     if (!(x < Two52))
         return x - x;
-    double t = (x + Two52) - Two52;
-    if (t > x)
-        t -= 1.0;
-    return x - t;
+    const double t = (x + Two52) - Two52;
+    return x - (t - (t > x ? 1.0 : 0.0));
 }
 
 // HalfCycleIndex, without the library's floor while the count is small.
@@ -84,10 +82,8 @@ int32_t HalfCycles(double phase)
     const double x = 2.0 * phase;
     if (!(x >= 0.0 && x < 1073741824.0))
         return HalfCycleIndex(phase);
-    double t = (x + Two52) - Two52;
-    if (t > x)
-        t -= 1.0;
-    return static_cast<int32_t>(t);
+    const double t = (x + Two52) - Two52;  // x rounded to a whole number
+    return static_cast<int32_t>(t) - (t > x ? 1 : 0);  // no branch: t > x is a coin toss
 }
 
 // The random waveforms' step for one oscillator whose phase has just advanced.
@@ -417,8 +413,8 @@ void MixVoices(int frames)
 // made: which frames draw for each key and voice, then the draws in their order, then the values.
 uint32_t rowMask[2][RowKeys];
 double rowDrawn[2][RowKeys][BlockFrames];
-double rowFraction[2][RowKeys][BlockFrames];  // fmod(2 * phase, 1.0), for Noise rows
 uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
+int rowFrameDraws[2][BlockFrames];  // and how many they are (0 for a row that is not random)
 uint32_t voiceMask[VoiceCount];
 uint32_t frameVoices[BlockFrames];  // per frame, the voices (packed) that draw in it
 double voiceDrawn[VoiceCount][BlockFrames];
@@ -434,20 +430,23 @@ bool ScheduleRow(int r, int frames)
         if (!(m.phase[k][frames - 1] < ScheduleLimit))
             return false;
     }
-    for (int i = 0; i < BlockFrames; ++i)
+    for (int i = 0; i < BlockFrames; ++i) {
         rowFrameKeys[r][i][0] = rowFrameKeys[r][i][1] = 0;
+        rowFrameDraws[r][i] = 0;
+    }
     int framesOf[RowKeys];
     int32_t nextSteps[RowKeys];
     for (int k = 0; k < m.count; ++k) {
         framesOf[k] = frames;
         nextSteps[k] = synth.modulatorNextStep[m.row][m.notes[k]];
     }
-    RandomDrawMasks(m.phase, framesOf, nextSteps, m.count, rowMask[r], m.waveform == Noise ? rowFraction[r] : nullptr);
+    RandomDrawMasks(m.phase, framesOf, nextSteps, m.count, rowMask[r], nullptr);
     for (int k = 0; k < m.count; ++k) {
         uint32_t mask = rowMask[r][k];
         while (mask != 0) {
             const int i = __builtin_ctz(mask);
             rowFrameKeys[r][i][k >> 6] |= uint64_t{1} << (k & 63);
+            ++rowFrameDraws[r][i];
             mask &= mask - 1;
         }
     }
@@ -470,13 +469,12 @@ void RandomRowValues(int r)
         previous[k] = synth.modulatorPrevious[m.row][n];
         current[k] = synth.modulatorCurrent[m.row][n];
     }
-    RandomWaveValues(m.waveform, m.phase, rowMask[r], rowDrawn[r], m.waveform == Noise ? rowFraction[r] : nullptr,
-                     previous, current, m.count, m.phase);
+    RandomRowSums(m.waveform, m.phase, rowMask[r], rowDrawn[r], previous, current, m.count, 0, BlockFrames, true,
+                  m.sum);
     for (int k = 0; k < m.count; ++k) {
         synth.modulatorPrevious[m.row][m.notes[k]] = previous[k];
         synth.modulatorCurrent[m.row][m.notes[k]] = current[k];
     }
-    SumRows(m.phase, m.count, m.sum);
 }
 
 void DrawFrame(int r, int i)
@@ -616,14 +614,78 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
 }
 
 // Random FM keys at a depth that moves random voices: each frame's FM sum decides the voice
-// pitches, hence the voice draws, hence which numbers the next frame's keys get. The draws of the
-// rows are still found from their phases beforehand; the FM sum is added up frame by frame.
+// pitches, hence the voice draws, hence which numbers the FM keys of the later frames get. The
+// frames in which the keys draw are known from their phases and the numbers are read ahead of the
+// generator, so the FM sums are added up four frames at a time on the guess that no voice draws
+// before the last of them; the voices then run frame by frame. A voice draw followed by key draws
+// in the same four frames ends the group there, and the next group starts with the numbers moved.
+// The generator takes every number the block used at its end.
+constexpr int MostDraws = (2 * RowKeys + VoiceCount) * BlockFrames;
+double ahead[MostDraws];  // the generator's next values
+int aheadCount;
+
+// The value of the draw that takes the generator's value at this position from now.
+double Ahead(int position)
+{
+    if (position >= aheadCount) {
+        // Read once for the block in most cases: the key draws and a few voice draws.
+        const int wanted = 2 * position + 32;
+        aheadCount = wanted < MostDraws ? wanted : MostDraws;
+        RandomPeekUnits(ahead, aheadCount);
+    }
+    return 2.0 * ahead[position] - 1.0;
+}
+
+// The sums of a SampleAndHold FM row: the running sum up to each key, added again only from the
+// lowest key whose value changed (mostly a high one, since high keys draw most often).
+void HeldPrefix(const double* current, int from, double* prefix)
+{
+    double sum = from > 0 ? prefix[from - 1] : 0.0;
+    for (int k = from; k < rows[0].count; ++k) {
+        sum += current[k];
+        prefix[k] = sum;
+    }
+}
+
+// fmSum of frames start..end-1 of a group for a SampleAndHold FM row, from the keys' values before
+// the group and the draws of its frames.
+void HeldSums(int start, int end, const double* current, const double* prefix)
+{
+    const ModulatorRow& fm = rows[0];
+    double values[RowKeys];
+    int lowest = fm.count;  // the lowest key that has drawn in the group so far
+    for (int i = start; i < end; ++i) {
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                const int k = w * 64 + __builtin_ctzll(bits);
+                if (lowest == fm.count) {
+                    for (int j = k; j < fm.count; ++j)
+                        values[j] = current[j];
+                } else if (k < lowest) {
+                    for (int j = k; j < lowest; ++j)
+                        values[j] = current[j];
+                }
+                lowest = k < lowest ? k : lowest;
+                values[k] = rowDrawn[0][k][i];
+            }
+        }
+        double sum = lowest > 0 ? prefix[lowest - 1] : 0.0;
+        for (int k = lowest; k < fm.count; ++k)
+            sum += values[k];
+        fmSum[i] = synth.fmDepth * sum;
+    }
+}
+
 bool InterleavedBlock(int frames, bool amRandom)
 {
     if (!ScheduleRow(0, frames))
         return false;
     if (amRandom && !ScheduleRow(1, frames))
         return false;
+    if (!amRandom) {
+        for (int i = 0; i < BlockFrames; ++i)
+            rowFrameDraws[1][i] = 0;
+    }
     ModulatorRow& fm = rows[0];
     double previous[RowKeys];
     double current[RowKeys];
@@ -631,78 +693,124 @@ bool InterleavedBlock(int frames, bool amRandom)
         previous[k] = synth.modulatorPrevious[fm.row][fm.notes[k]];
         current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
     }
-    const bool hold = fm.waveform == SampleAndHold;
-    int which[VoiceCount];
-    double pitch[VoiceCount], base[VoiceCount], known[VoiceCount], step[VoiceCount];
-    bool drew = true;  // whether the held sum must be added up again
-    double heldSum = 0.0;
-    for (int a = 0; a < activeCount; ++a)
+    double phase[VoiceCount];
+    int32_t nextStep[VoiceCount];
+    int sounding[VoiceCount];
+    for (int a = 0; a < activeCount; ++a) {
+        phase[a] = synth.voicePhase[activeSlots[a]];
+        nextStep[a] = synth.voiceNextStep[activeSlots[a]];
+        sounding[a] = soundingFrames[activeSlots[a]];
         voiceMask[a] = 0;
-    const double (*fraction)[BlockFrames] = rowFraction[0];  // from ScheduleRow, for Noise
+    }
+    int keyDraws = 0;
+    for (int i = 0; i < frames; ++i)
+        keyDraws += rowFrameDraws[0][i] + rowFrameDraws[1][i];
+    aheadCount = keyDraws + 32 < MostDraws ? keyDraws + 32 : MostDraws;
+    RandomPeekUnits(ahead, aheadCount);
     voiceFractionsKnown = false;
     fmConstant = false;
-    for (int i = 0; i < frames; ++i) {
-        for (int w = 0; w < 2; ++w) {
-            uint64_t bits = rowFrameKeys[0][i][w];
-            while (bits != 0) {
-                const int k = w * 64 + __builtin_ctzll(bits);
-                const double value = 2.0 * RandomUnit() - 1.0;
-                rowDrawn[0][k][i] = value;
-                previous[k] = current[k];
-                current[k] = value;
-                bits &= bits - 1;
-                drew = true;
+    const bool hold = fm.waveform == SampleAndHold;
+    double prefix[RowKeys];  // the held row's sum up to each key
+    if (hold)
+        HeldPrefix(current, 0, prefix);
+
+    int position = 0;  // how many numbers the frames before `start` take
+    int amPosition[BlockFrames];
+    for (int start = 0; start < frames;) {
+        const int first = start & ~3;
+        int end = first + 4 < frames ? first + 4 : frames;
+        // The key draws of the group, as if no voice drew before its last frame.
+        int p = position;
+        bool keysDrawAfter[4] = {false, false, false, false};  // some key draws after this frame of the group
+        for (int i = start; i < end; ++i) {
+            for (int w = 0; w < 2; ++w) {
+                for (uint64_t bits = rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                    rowDrawn[0][w * 64 + __builtin_ctzll(bits)][i] = Ahead(p++);
+                    for (int j = start; j < i; ++j)
+                        keysDrawAfter[j - first] = true;
+                }
             }
+            p += rowFrameDraws[1][i];
         }
         if (hold) {
-            // The held values, and so their sum, change only with a draw.
-            if (drew) {
-                heldSum = 0.0;
-                for (int k = 0; k < fm.count; ++k)
-                    heldSum += current[k];
-                drew = false;
-            }
-            fmSum[i] = synth.fmDepth * heldSum;
+            HeldSums(start, end, current, prefix);
         } else {
-            double sum = 0.0;
-            for (int k = 0; k < fm.count; ++k) {
-                const double t = fraction[k][i];
-                sum += (1.0 - t) * previous[k] + t * current[k];
-            }
-            fmSum[i] = synth.fmDepth * sum;
+            double sum[BlockFrames];
+            RandomRowSums(fm.waveform, fm.phase, rowMask[0], rowDrawn[0], previous, current, fm.count, start, end,
+                          false, sum);
+            for (int i = start; i < end; ++i)
+                fmSum[i] = synth.fmDepth * sum[i];
         }
-        if (amRandom)
-            DrawFrame(1, i);
-        // The voices' phases and draws in this frame; their values follow after the block.
-        int count = 0;
+
+        // The voice steps of the group's frames, then the voices frame by frame.
+        double pitch[4 * VoiceCount], base[4 * VoiceCount], known[4 * VoiceCount], step[4 * VoiceCount];
+        const int n = end - start;
         for (int a = 0; a < activeCount; ++a) {
             const int v = activeSlots[a];
-            if (i < soundingFrames[v]) {
-                which[count] = a;
-                pitch[count] = basePitch[v] + fmSum[i];
-                base[count] = basePitch[v];
-                known[count] = baseFrequency[v];
-                ++count;
+            for (int i = 0; i < n; ++i) {
+                pitch[a * n + i] = basePitch[v] + fmSum[start + i];
+                base[a * n + i] = basePitch[v];
+                known[a * n + i] = baseFrequency[v];
             }
         }
+        const int count = activeCount * n;
         for (int j = count; j < ((count + 3) & ~3); ++j) {
             pitch[j] = base[j] = 57.0;
             known[j] = 440.0;
         }
         VoicePhaseSteps(pitch, base, known, count, step);
-        for (int j = 0; j < count; ++j) {
-            const int a = which[j];
-            const int v = activeSlots[a];
-            double& phase = synth.voicePhase[v];
-            phase += step[j];
-            voicePhase[a][i] = phase;
-            const int32_t k = HalfCycles(phase);
-            if (k >= synth.voiceNextStep[v]) {
-                voiceDrawn[a][i] = 2.0 * RandomUnit() - 1.0;
-                voiceMask[a] |= 1u << i;
-                synth.voiceNextStep[v] = k < INT32_MAX ? k + 1 : INT32_MAX;
+        for (int i = start; i < end; ++i) {
+            position += rowFrameDraws[0][i];
+            amPosition[i] = position;
+            position += rowFrameDraws[1][i];
+            bool drew = false;
+            for (int a = 0; a < activeCount; ++a) {
+                if (i >= sounding[a])
+                    continue;
+                phase[a] += step[a * n + i - start];
+                voicePhase[a][i] = phase[a];
+                const int32_t k = HalfCycles(phase[a]);
+                if (k >= nextStep[a]) {
+                    voiceDrawn[a][i] = Ahead(position++);
+                    voiceMask[a] |= 1u << i;
+                    nextStep[a] = k < INT32_MAX ? k + 1 : INT32_MAX;
+                    drew = true;
+                }
+            }
+            if (drew && keysDrawAfter[i - first]) {
+                end = i + 1;  // the later frames' keys take other numbers
+                break;
             }
         }
+        // The keys' random values after the frames done.
+        int lowest = fm.count;
+        for (int i = start; i < end; ++i) {
+            for (int w = 0; w < 2; ++w) {
+                for (uint64_t bits = rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                    const int k = w * 64 + __builtin_ctzll(bits);
+                    previous[k] = current[k];
+                    current[k] = rowDrawn[0][k][i];
+                    lowest = k < lowest ? k : lowest;
+                }
+            }
+        }
+        if (hold)
+            HeldPrefix(current, lowest, prefix);
+        start = end;
+    }
+
+    for (int i = 0; i < frames && amRandom; ++i) {
+        int p = amPosition[i];
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = rowFrameKeys[1][i][w]; bits != 0; bits &= bits - 1)
+                rowDrawn[1][w * 64 + __builtin_ctzll(bits)][i] = Ahead(p++);
+        }
+    }
+    RandomSkip(position);
+
+    for (int a = 0; a < activeCount; ++a) {
+        synth.voicePhase[activeSlots[a]] = phase[a];
+        synth.voiceNextStep[activeSlots[a]] = nextStep[a];
     }
     for (int k = 0; k < fm.count; ++k) {
         const int n = fm.notes[k];
