@@ -538,6 +538,13 @@ std::vector<Scenario> Scenarios()
                     Range(LowestKey, HighestKey, 1), 0.05, 1.0, {}, 2, {}, 0.0, 0, false});
     list.push_back({"all 176 keys, noise, depth 0", Noise, Noise, SampleAndHold, Range(LowestKey, HighestKey, 1),
                     Range(LowestKey, HighestKey, 1), 0.0, 1.0, {}, 2, {}, 0.0, 0, false});
+    // Random FM keys moving random voices: the FM sums are worked out ahead of the voice draws.
+    list.push_back({"all 176 keys, S&H FM moving noise voices, noise AM", Noise, SampleAndHold, Noise,
+                    Range(LowestKey, HighestKey, 1), Range(LowestKey, HighestKey, 1), 1.0, 1.0, {}, 3, {}, 0.0, 0,
+                    true});
+    list.push_back({"all 176 keys, noise FM moving S&H voices, S&H AM", SampleAndHold, Noise, SampleAndHold,
+                    Range(LowestKey, HighestKey, 1), Range(LowestKey, HighestKey, 1), 1.0, 1.0, {}, 3,
+                    {4000, 13, 4000}, 0.0, 0, true});
     list.push_back({"panel at its minimum ends, triangle", Triangle, Noise, Sine, fewFm, fewAm, 24.0, 1.0,
                     PanelEnds(false), 6, {}, 0.0, 0, true});
     list.push_back({"panel at its maximum ends, square", Square, Sine, SampleAndHold, fewFm, fewAm, 24.0, 1.0,
