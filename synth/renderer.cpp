@@ -759,27 +759,63 @@ bool InterleavedBlock(int frames, bool amRandom)
             known[j] = 440.0;
         }
         VoicePhaseSteps(pitch, base, known, count, step);
+        // Each voice through the group; a phase never falls, so a voice whose half-cycle count
+        // at the group's end is below nextStep draws in none of its frames.
+        uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
+        int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
+        uint32_t anyDraw = 0;
+        for (int a = 0; a < activeCount; ++a) {
+            drawFrames[a] = 0;
+            const int stop = end < sounding[a] ? end : sounding[a];
+            double p = phase[a];
+            for (int i = start; i < stop; ++i) {
+                p += step[a * n + i - start];
+                voicePhase[a][i] = p;
+            }
+            if (stop <= start || HalfCycles(p) < nextStep[a])
+                continue;
+            int32_t next = nextStep[a];
+            for (int i = start; i < stop; ++i) {
+                const int32_t k = HalfCycles(voicePhase[a][i]);
+                if (k >= next) {
+                    drawFrames[a] |= 1u << i;
+                    drawCount[a][i - first] = k;
+                    next = k < INT32_MAX ? k + 1 : INT32_MAX;
+                }
+            }
+            anyDraw |= drawFrames[a];
+        }
+        // A voice draw before a key draw of the group ends the group with its frame.
+        for (uint32_t bits = anyDraw; bits != 0; bits &= bits - 1) {
+            const int i = __builtin_ctz(bits);
+            if (keysDrawAfter[i - first]) {
+                end = i + 1;
+                break;
+            }
+        }
+        const uint32_t done = ((end >= 32 ? 0u : 1u << end) - 1u) & ~((1u << start) - 1u);
+        for (int a = 0; a < activeCount; ++a) {
+            const int stop = end < sounding[a] ? end : sounding[a];
+            if (stop > start)
+                phase[a] = voicePhase[a][stop - 1];
+            const uint32_t kept = drawFrames[a] & done;
+            if (kept != 0) {
+                const int last = 31 - __builtin_clz(kept);
+                const int32_t k = drawCount[a][last - first];
+                nextStep[a] = k < INT32_MAX ? k + 1 : INT32_MAX;
+                voiceMask[a] |= kept;
+            }
+        }
+        // The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first.
         for (int i = start; i < end; ++i) {
             position += rowFrameDraws[0][i];
             amPosition[i] = position;
             position += rowFrameDraws[1][i];
-            bool drew = false;
+            if (((anyDraw >> i) & 1u) == 0)
+                continue;
             for (int a = 0; a < activeCount; ++a) {
-                if (i >= sounding[a])
-                    continue;
-                phase[a] += step[a * n + i - start];
-                voicePhase[a][i] = phase[a];
-                const int32_t k = HalfCycles(phase[a]);
-                if (k >= nextStep[a]) {
+                if ((drawFrames[a] >> i) & 1u)
                     voiceDrawn[a][i] = Ahead(position++);
-                    voiceMask[a] |= 1u << i;
-                    nextStep[a] = k < INT32_MAX ? k + 1 : INT32_MAX;
-                    drew = true;
-                }
-            }
-            if (drew && keysDrawAfter[i - first]) {
-                end = i + 1;  // the later frames' keys take other numbers
-                break;
             }
         }
         // The keys' random values after the frames done.
