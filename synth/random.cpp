@@ -10,12 +10,30 @@ constexpr uint32_t LowerMask = 0x7fffffffu;
 
 uint32_t words[StateSize];
 int32_t index = StateSize + 1;  // never seeded
+// The words of the next twist, when values beyond the current words have been read ahead.
+uint32_t nextWords[StateSize];
+bool nextReady = false;
+
+// The twist of `from` into `to`, as the words are twisted in place: from the 227th word on, the
+// word ShiftSize ahead, and for the last word the one after it, are already the new ones.
+void TwistInto(const uint32_t* from, uint32_t* to)
+{
+    for (int i = 0; i < StateSize; ++i) {
+        const uint32_t after = i + 1 < StateSize ? from[i + 1] : to[0];
+        const uint32_t y = (from[i] & UpperMask) | (after & LowerMask);
+        const uint32_t ahead = i + ShiftSize < StateSize ? from[i + ShiftSize] : to[i + ShiftSize - StateSize];
+        to[i] = ahead ^ (y >> 1) ^ ((y & 1u) ? MatrixA : 0u);
+    }
+}
 
 void Twist()
 {
-    for (int i = 0; i < StateSize; ++i) {
-        uint32_t y = (words[i] & UpperMask) | (words[(i + 1) % StateSize] & LowerMask);
-        words[i] = words[(i + ShiftSize) % StateSize] ^ (y >> 1) ^ ((y & 1u) ? MatrixA : 0u);
+    if (nextReady) {
+        for (int i = 0; i < StateSize; ++i)
+            words[i] = nextWords[i];
+        nextReady = false;
+    } else {
+        TwistInto(words, words);
     }
     index = 0;
 }
@@ -33,6 +51,7 @@ uint32_t Temper(uint32_t y)
 
 void RandomSeed(uint32_t seed)
 {
+    nextReady = false;
     words[0] = seed;
     for (int i = 1; i < StateSize; ++i)
         words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + static_cast<uint32_t>(i);
@@ -60,6 +79,19 @@ void RandomPeekUnits(double* out, int count)
         // Within the words already twisted: the generator need not move.
         for (int i = 0; i < count; ++i)
             out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
+        return;
+    }
+    if (index <= StateSize && count - (StateSize - index) <= StateSize) {
+        // The rest of the words, then those of the next twist, kept for when it comes.
+        if (!nextReady) {
+            TwistInto(words, nextWords);
+            nextReady = true;
+        }
+        const int left = StateSize - index;
+        for (int i = 0; i < left; ++i)
+            out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
+        for (int i = left; i < count; ++i)
+            out[i] = Temper(nextWords[i - left]) * (1.0 / 4294967295.0);
         return;
     }
     const RandomState saved = RandomGetState();
@@ -93,6 +125,7 @@ RandomState RandomGetState()
 
 void RandomSetState(const RandomState& state)
 {
+    nextReady = false;
     for (int i = 0; i < StateSize; ++i)
         words[i] = state.words[i];
     index = state.index;
