@@ -75,15 +75,20 @@ double FractionOf(double x)
     return x - (t - (t > x ? 1.0 : 0.0));
 }
 
-// HalfCycleIndex, without the library's floor while the count is small.
+// HalfCycleIndex, without the library's floor while the count is small or saturated. Under
+// extreme FM some phases are past the count's range and some not, so the usual cases are told
+// apart without a branch.
 int32_t HalfCycles(double phase)
 {
     constexpr double Two52 = 4503599627370496.0;
     const double x = 2.0 * phase;
-    if (!(x >= 0.0 && x < 1073741824.0))
+    if ((x >= 1073741824.0 && x < 2147483647.0) || x < 0.0)
         return HalfCycleIndex(phase);
-    const double t = (x + Two52) - Two52;  // x rounded to a whole number
-    return static_cast<int32_t>(t) - (t > x ? 1 : 0);  // no branch: t > x is a coin toss
+    const bool small = x < 1073741824.0;  // else 2^31 - 1 or more, or NaN: saturated
+    const double c = small ? x : 0.0;
+    const double t = (c + Two52) - Two52;  // c rounded to a whole number
+    const int32_t k = static_cast<int32_t>(t) - (t > c ? 1 : 0);
+    return small ? k : INT32_MAX;
 }
 
 // The random waveforms' step for one oscillator whose phase has just advanced.
@@ -623,6 +628,7 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
 constexpr int MostDraws = (2 * RowKeys + VoiceCount) * BlockFrames;
 double ahead[MostDraws];  // the generator's next values
 int aheadCount;
+int lastVoiceDraws;  // how many the voices made in the last such block: the guess for the next
 
 // The value of the draw that takes the generator's value at this position from now.
 double Ahead(int position)
@@ -705,7 +711,8 @@ bool InterleavedBlock(int frames, bool amRandom)
     int keyDraws = 0;
     for (int i = 0; i < frames; ++i)
         keyDraws += rowFrameDraws[0][i] + rowFrameDraws[1][i];
-    aheadCount = keyDraws + 32 < MostDraws ? keyDraws + 32 : MostDraws;
+    const int guess = keyDraws + lastVoiceDraws + 32;
+    aheadCount = guess < MostDraws ? guess : MostDraws;
     RandomPeekUnits(ahead, aheadCount);
     voiceFractionsKnown = false;
     fmConstant = false;
@@ -715,10 +722,13 @@ bool InterleavedBlock(int frames, bool amRandom)
         HeldPrefix(current, 0, prefix);
 
     int position = 0;  // how many numbers the frames before `start` take
+    bool voicesDrawing = false;  // some voice drew in the last frame done (as at very high pitches)
     int amPosition[BlockFrames];
     for (int start = 0; start < frames;) {
         const int first = start & ~3;
         int end = first + 4 < frames ? first + 4 : frames;
+        if (voicesDrawing)
+            end = start + 1;  // they will most likely draw again: one frame at a time
         // The key draws of the group, as if no voice drew before its last frame.
         int p = position;
         bool keysDrawAfter[4] = {false, false, false, false};  // some key draws after this frame of the group
@@ -806,6 +816,7 @@ bool InterleavedBlock(int frames, bool amRandom)
                 voiceMask[a] |= kept;
             }
         }
+        voicesDrawing = ((anyDraw >> (end - 1)) & 1u) != 0;
         // The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first.
         for (int i = start; i < end; ++i) {
             position += rowFrameDraws[0][i];
@@ -843,6 +854,7 @@ bool InterleavedBlock(int frames, bool amRandom)
         }
     }
     RandomSkip(position);
+    lastVoiceDraws = position - keyDraws;
 
     for (int a = 0; a < activeCount; ++a) {
         synth.voicePhase[activeSlots[a]] = phase[a];
