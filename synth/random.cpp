@@ -14,16 +14,22 @@ int32_t index = StateSize + 1;  // never seeded
 uint32_t nextWords[StateSize];
 bool nextReady = false;
 
-// The twist of `from` into `to`, as the words are twisted in place: from the 227th word on, the
-// word ShiftSize ahead, and for the last word the one after it, are already the new ones.
+// The twist of `from` into `to`, as the words are twisted in place: from word 227 on, the word
+// ShiftSize ahead, and for the last word the one after it, are already the new ones.
+uint32_t TwistWord(uint32_t word, uint32_t after, uint32_t ahead)
+{
+    const uint32_t y = (word & UpperMask) | (after & LowerMask);
+    return ahead ^ (y >> 1) ^ ((y & 1u) ? MatrixA : 0u);
+}
+
 void TwistInto(const uint32_t* from, uint32_t* to)
 {
-    for (int i = 0; i < StateSize; ++i) {
-        const uint32_t after = i + 1 < StateSize ? from[i + 1] : to[0];
-        const uint32_t y = (from[i] & UpperMask) | (after & LowerMask);
-        const uint32_t ahead = i + ShiftSize < StateSize ? from[i + ShiftSize] : to[i + ShiftSize - StateSize];
-        to[i] = ahead ^ (y >> 1) ^ ((y & 1u) ? MatrixA : 0u);
-    }
+    constexpr int Wrap = StateSize - ShiftSize;
+    for (int i = 0; i < Wrap; ++i)
+        to[i] = TwistWord(from[i], from[i + 1], from[i + ShiftSize]);
+    for (int i = Wrap; i < StateSize - 1; ++i)
+        to[i] = TwistWord(from[i], from[i + 1], to[i - Wrap]);
+    to[StateSize - 1] = TwistWord(from[StateSize - 1], to[0], to[StateSize - 1 - Wrap]);
 }
 
 void Twist()
