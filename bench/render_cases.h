@@ -11,6 +11,8 @@ struct RenderCase {
     bool modulators;    // all 88 keys of both modulator keyboards
     double fmDepth;
     bool reference;  // the formula-by-formula renderer instead of RenderFrames
+    int fmWaveform = -1;  // when not -1, the FM keys' own waveform
+    int amWaveform = -1;  // and the AM keys'
 };
 
 std::vector<RenderCase> RenderCases();
