@@ -724,12 +724,21 @@ bool InterleavedBlock(int frames, bool amRandom)
     int position = 0;  // how many numbers the frames before `start` take
     bool voicesDrawing = false;  // some voice drew in the last frame done (as at very high pitches)
     int amPosition[BlockFrames];
+    // A voice whose half-cycle count is saturated draws in every frame it sounds (extreme FM):
+    // those draws are known beforehand and never end a group.
+    bool saturated[VoiceCount];
+    int saturatedDraws[BlockFrames] = {};
+    for (int a = 0; a < activeCount; ++a) {
+        saturated[a] = !(2.0 * phase[a] < 2147483647.0);
+        for (int i = 0; i < sounding[a] && saturated[a]; ++i)
+            ++saturatedDraws[i];
+    }
     for (int start = 0; start < frames;) {
         const int first = start & ~3;
         int end = first + 4 < frames ? first + 4 : frames;
         if (voicesDrawing)
             end = start + 1;  // they will most likely draw again: one frame at a time
-        // The key draws of the group, as if no voice drew before its last frame.
+        // The key draws of the group, as if no other voice drew before its last frame.
         int p = position;
         bool keysDrawAfter[4] = {false, false, false, false};  // some key draws after this frame of the group
         for (int i = start; i < end; ++i) {
@@ -740,7 +749,7 @@ bool InterleavedBlock(int frames, bool amRandom)
                         keysDrawAfter[j - first] = true;
                 }
             }
-            p += rowFrameDraws[1][i];
+            p += rowFrameDraws[1][i] + saturatedDraws[i];
         }
         if (hold) {
             HeldSums(start, end, current, prefix);
@@ -774,6 +783,7 @@ bool InterleavedBlock(int frames, bool amRandom)
         uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
         int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
         uint32_t anyDraw = 0;
+        uint32_t unforeseen = 0;  // frames in which a voice that is not saturated draws
         for (int a = 0; a < activeCount; ++a) {
             drawFrames[a] = 0;
             const int stop = end < sounding[a] ? end : sounding[a];
@@ -782,7 +792,16 @@ bool InterleavedBlock(int frames, bool amRandom)
                 p += step[a * n + i - start];
                 voicePhase[a][i] = p;
             }
-            if (stop <= start || HalfCycles(p) < nextStep[a])
+            if (stop <= start)
+                continue;
+            if (saturated[a]) {
+                drawFrames[a] = ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+                for (int i = start; i < stop; ++i)
+                    drawCount[a][i - first] = INT32_MAX;
+                anyDraw |= drawFrames[a];
+                continue;
+            }
+            if (HalfCycles(p) < nextStep[a])
                 continue;
             int32_t next = nextStep[a];
             for (int i = start; i < stop; ++i) {
@@ -794,9 +813,10 @@ bool InterleavedBlock(int frames, bool amRandom)
                 }
             }
             anyDraw |= drawFrames[a];
+            unforeseen |= drawFrames[a];
         }
-        // A voice draw before a key draw of the group ends the group with its frame.
-        for (uint32_t bits = anyDraw; bits != 0; bits &= bits - 1) {
+        // An unforeseen voice draw before a key draw of the group ends the group with its frame.
+        for (uint32_t bits = unforeseen; bits != 0; bits &= bits - 1) {
             const int i = __builtin_ctz(bits);
             if (keysDrawAfter[i - first]) {
                 end = i + 1;
@@ -816,7 +836,7 @@ bool InterleavedBlock(int frames, bool amRandom)
                 voiceMask[a] |= kept;
             }
         }
-        voicesDrawing = ((anyDraw >> (end - 1)) & 1u) != 0;
+        voicesDrawing = ((unforeseen >> (end - 1)) & 1u) != 0;
         // The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first.
         for (int i = start; i < end; ++i) {
             position += rowFrameDraws[0][i];
