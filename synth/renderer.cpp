@@ -517,6 +517,24 @@ bool VoicesSchedulable(int frames)
     return true;
 }
 
+// The frames (bit i for frame i, among the first `frames`) in which a random voice draws, given its
+// phase after each frame, for phases of any size. A phase never falls, so when the count of the
+// last frame is below nextStep no frame draws.
+uint32_t VoiceDrawMask(const double* phase, int frames, int32_t nextStep)
+{
+    if (frames <= 0 || HalfCycles(phase[frames - 1]) < nextStep)
+        return 0;
+    uint32_t mask = 0;
+    for (int i = 0; i < frames; ++i) {
+        const int32_t k = HalfCycles(phase[i]);
+        if (k >= nextStep) {
+            mask |= 1u << i;
+            nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
+        }
+    }
+    return mask;
+}
+
 // The random voices' values from their draws (voiceMask, voiceDrawn), in place of their phases.
 void RandomVoiceValues()
 {
@@ -538,8 +556,10 @@ void RandomVoicesMix()
 {
     for (int a = 0; a < activeCount; ++a) {
         const uint32_t mask = voiceMask[a];
-        if (mask != 0)
-            synth.voiceNextStep[activeSlots[a]] = HalfCycles(voicePhase[a][31 - __builtin_clz(mask)]) + 1;
+        if (mask != 0) {
+            const int32_t k = HalfCycles(voicePhase[a][31 - __builtin_clz(mask)]);
+            synth.voiceNextStep[activeSlots[a]] = k < INT32_MAX ? k + 1 : INT32_MAX;
+        }
     }
     RandomVoiceValues();
     VoiceContributions(voicePhase, level, activeSlots, soundingFrames, activeCount, amSum, contribution);
@@ -562,8 +582,7 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
             fmSum[i] = fmRandom ? 0.0 : synth.fmDepth * rows[0].sum[i];
         UpdateFmConstant(frames);
         VoiceSteps(frames);
-        if (!VoicesSchedulable(frames))
-            return false;
+        const bool schedulable = VoicesSchedulable(frames);
         AdvanceVoices(frames);
         for (int i = 0; i < BlockFrames; ++i)
             frameVoices[i] = 0;
@@ -573,9 +592,15 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
             framesOf[a] = soundingFrames[activeSlots[a]];
             nextSteps[a] = synth.voiceNextStep[activeSlots[a]];
         }
-        voiceFractionsKnown = synth.waveform[Play] == Noise;
-        RandomDrawMasks(voicePhase, framesOf, nextSteps, activeCount, voiceMask,
-                        voiceFractionsKnown ? voiceFraction : nullptr);
+        voiceFractionsKnown = schedulable && synth.waveform[Play] == Noise;
+        if (schedulable) {
+            RandomDrawMasks(voicePhase, framesOf, nextSteps, activeCount, voiceMask,
+                            voiceFractionsKnown ? voiceFraction : nullptr);
+        } else {
+            // Phases too large for the vector test (extreme FM): frame by frame, each voice alone.
+            for (int a = 0; a < activeCount; ++a)
+                voiceMask[a] = VoiceDrawMask(voicePhase[a], framesOf[a], nextSteps[a]);
+        }
         for (int a = 0; a < activeCount; ++a) {
             uint32_t mask = voiceMask[a];
             while (mask != 0) {

@@ -549,6 +549,9 @@ std::vector<Scenario> Scenarios()
     list.push_back({"all 176 keys, S&H FM at full depth moving S&H voices, sine AM", SampleAndHold, SampleAndHold,
                     Sine, Range(LowestKey, HighestKey, 1), Range(LowestKey, HighestKey, 1), 24.0, 1.0, {}, 3, {}, 0.0,
                     0, true});
+    list.push_back({"all 176 keys, square FM at full depth moving noise voices, noise AM", Noise, Square, Noise,
+                    Range(LowestKey, HighestKey, 1), Range(LowestKey, HighestKey, 1), 24.0, 1.0, {}, 3, {}, 0.0, 0,
+                    true});
     list.push_back({"panel at its minimum ends, triangle", Triangle, Noise, Sine, fewFm, fewAm, 24.0, 1.0,
                     PanelEnds(false), 6, {}, 0.0, 0, true});
     list.push_back({"panel at its maximum ends, square", Square, Sine, SampleAndHold, fewFm, fewAm, 24.0, 1.0,
