@@ -69,7 +69,7 @@ void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], con
 
 // The sum of a SampleAndHold (4) or Noise (5) row in frames from..to-1 of a block, written to
 // sum[i] for those frames (the others of their groups of four are written too, with no meaning),
-// given each key's phases (below 2^29), its two random values before frame `from`, and its draw
+// given each key's phases, its two random values before frame `from`, and its draw
 // mask and drawn values for the block. With keep, the two values are updated to after frame to-1.
 void RandomRowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
                    const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,

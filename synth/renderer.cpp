@@ -65,16 +65,6 @@ bool IsRandom(uint32_t waveform)
     return waveform == SampleAndHold || waveform == Noise;
 }
 
-// fmod(x, 1.0) for a phase (never negative): exact, and NaN for an infinite or NaN phase.
-double FractionOf(double x)
-{
-    constexpr double Two52 = 4503599627370496.0;
-    if (!(x < Two52))
-        return x - x;
-    const double t = (x + Two52) - Two52;
-    return x - (t - (t > x ? 1.0 : 0.0));
-}
-
 // HalfCycleIndex, without the library's floor while the count is small or saturated. Under
 // extreme FM some phases are past the count's range and some not, so the usual cases are told
 // apart without a branch.
@@ -89,22 +79,6 @@ int32_t HalfCycles(double phase)
     const double t = (c + Two52) - Two52;  // c rounded to a whole number
     const int32_t k = static_cast<int32_t>(t) - (t > c ? 1 : 0);
     return small ? k : INT32_MAX;
-}
-
-// The random waveforms' step for one oscillator whose phase has just advanced.
-double RandomWaveStep(uint32_t waveform, double phase, int32_t& nextStep, double& previousValue,
-                      double& currentValue)
-{
-    const int32_t k = HalfCycles(phase);
-    if (k >= nextStep) {
-        previousValue = currentValue;
-        currentValue = 2.0 * RandomUnit() - 1.0;
-        nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
-    }
-    if (waveform == SampleAndHold)
-        return currentValue;
-    const double t = FractionOf(2.0 * phase);
-    return (1.0 - t) * previousValue + t * currentValue;
 }
 
 void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
@@ -163,19 +137,6 @@ void SumRow(ModulatorRow& m, int frames)
         ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty,
                        synth.trianglePeak);
     SumRows(m.phase, m.count, m.sum);
-}
-
-// The row sum of one frame of a random row, drawing as the keys come, lowest first.
-double RandomRowFrame(ModulatorRow& m, int i)
-{
-    const int row = m.row;
-    double sum = 0.0;
-    for (int k = 0; k < m.count; ++k) {
-        const int n = m.notes[k];
-        sum += RandomWaveStep(m.waveform, m.phase[k][i], synth.modulatorNextStep[row][n],
-                              synth.modulatorPrevious[row][n], synth.modulatorCurrent[row][n]);
-    }
-    return sum;
 }
 
 // One voice's envelope through the frames of a block that starts at clock c0: the level of each
@@ -358,34 +319,6 @@ void AdvanceVoices(int frames)
     }
 }
 
-// The voices of one frame with a random waveform, drawing lowest slot first; each value is kept
-// in voicePhase[a][i] for the mix.
-void RandomVoicesFrame(int i)
-{
-    const uint32_t waveform = synth.waveform[Play];
-    double pitch[VoiceCount];
-    double frequency[VoiceCount];
-    int count = 0;
-    for (int a = 0; a < activeCount; ++a) {
-        if (i < soundingFrames[activeSlots[a]])
-            pitch[count++] = basePitch[activeSlots[a]] + fmSum[i];
-    }
-    if (!fmConstant)
-        FrequenciesOfPitches(pitch, frequency, count);
-    int k = 0;
-    for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        if (i >= soundingFrames[v])
-            continue;
-        // A pitch that FM leaves where it was has the frequency already known.
-        const double f = fmConstant || pitch[k] == basePitch[v] ? baseFrequency[v] : frequency[k];
-        ++k;
-        synth.voicePhase[v] += f / 192000.0;
-        voicePhase[a][i] = RandomWaveStep(waveform, synth.voicePhase[v], synth.voiceNextStep[v],
-                                          synth.voicePrevious[v], synth.voiceCurrent[v]);
-    }
-}
-
 // The mix of the block from the voice values that RandomVoicesFrame kept.
 void MixRandomVoices()
 {
@@ -428,13 +361,33 @@ bool voiceFractionsKnown;
 
 constexpr double ScheduleLimit = 536870912.0;  // 2^29: the half-cycle counts stay well inside 32 bits
 
-bool ScheduleRow(int r, int frames)
+// The nextStep after a draw at half-cycle count k, which stays put once saturated.
+int32_t NextStepAfter(int32_t k)
+{
+    return k < INT32_MAX ? k + 1 : INT32_MAX;
+}
+
+// The frames (bit i for frame i, among the first `frames`) in which a random oscillator draws,
+// given its phase after each frame, for phases of any size. A phase never falls, so when the
+// count of the last frame is below nextStep no frame draws.
+uint32_t DrawMaskOfPhases(const double* phase, int frames, int32_t nextStep)
+{
+    if (frames <= 0 || HalfCycles(phase[frames - 1]) < nextStep)
+        return 0;
+    uint32_t mask = 0;
+    for (int i = 0; i < frames; ++i) {
+        const int32_t k = HalfCycles(phase[i]);
+        if (k >= nextStep) {
+            mask |= 1u << i;
+            nextStep = NextStepAfter(k);
+        }
+    }
+    return mask;
+}
+
+void ScheduleRow(int r, int frames)
 {
     ModulatorRow& m = rows[r];
-    for (int k = 0; k < m.count; ++k) {
-        if (!(m.phase[k][frames - 1] < ScheduleLimit))
-            return false;
-    }
     for (int i = 0; i < BlockFrames; ++i) {
         rowFrameKeys[r][i][0] = rowFrameKeys[r][i][1] = 0;
         rowFrameDraws[r][i] = 0;
@@ -447,6 +400,11 @@ bool ScheduleRow(int r, int frames)
     }
     RandomDrawMasks(m.phase, framesOf, nextSteps, m.count, rowMask[r], nullptr);
     for (int k = 0; k < m.count; ++k) {
+        // Past the vector test's range (long-running keys far above hearing): key by key.
+        if (!(m.phase[k][frames - 1] < ScheduleLimit))
+            rowMask[r][k] = DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+    }
+    for (int k = 0; k < m.count; ++k) {
         uint32_t mask = rowMask[r][k];
         while (mask != 0) {
             const int i = __builtin_ctz(mask);
@@ -455,7 +413,6 @@ bool ScheduleRow(int r, int frames)
             mask &= mask - 1;
         }
     }
-    return true;
 }
 
 // The random row's values and sum, once its draws are made.
@@ -469,7 +426,7 @@ void RandomRowValues(int r)
         const uint32_t mask = rowMask[r][k];
         if (mask != 0) {
             const int last = 31 - __builtin_clz(mask);
-            synth.modulatorNextStep[m.row][n] = HalfCycles(m.phase[k][last]) + 1;
+            synth.modulatorNextStep[m.row][n] = NextStepAfter(HalfCycles(m.phase[k][last]));
         }
         previous[k] = synth.modulatorPrevious[m.row][n];
         current[k] = synth.modulatorCurrent[m.row][n];
@@ -517,24 +474,6 @@ bool VoicesSchedulable(int frames)
     return true;
 }
 
-// The frames (bit i for frame i, among the first `frames`) in which a random voice draws, given its
-// phase after each frame, for phases of any size. A phase never falls, so when the count of the
-// last frame is below nextStep no frame draws.
-uint32_t VoiceDrawMask(const double* phase, int frames, int32_t nextStep)
-{
-    if (frames <= 0 || HalfCycles(phase[frames - 1]) < nextStep)
-        return 0;
-    uint32_t mask = 0;
-    for (int i = 0; i < frames; ++i) {
-        const int32_t k = HalfCycles(phase[i]);
-        if (k >= nextStep) {
-            mask |= 1u << i;
-            nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
-        }
-    }
-    return mask;
-}
-
 // The random voices' values from their draws (voiceMask, voiceDrawn), in place of their phases.
 void RandomVoiceValues()
 {
@@ -566,18 +505,18 @@ void RandomVoicesMix()
     SumRows(contribution, activeCount, mix);
 }
 
-// The block with its random waveforms scheduled; false (nothing changed) when it cannot be.
-bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+// A block with random waveforms whose draws can all be found from the phases first: the frames
+// that draw, then the draws in their order, then the values. Not for random FM keys that move
+// random voices (InterleavedBlock).
+void ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
 {
-    if (fmRandom && !ScheduleRow(0, frames))
-        return false;
-    if (amRandom && !ScheduleRow(1, frames))
-        return false;
+    if (fmRandom)
+        ScheduleRow(0, frames);
+    if (amRandom)
+        ScheduleRow(1, frames);
     if (voicesRandom) {
-        // The voice pitches must be known before the draws: a random FM row moves them unless
-        // its depth is 0 (then fmSum is 0 times a finite sum).
-        if (fmRandom && synth.fmDepth != 0.0)
-            return false;
+        // The voice pitches are known before the draws: a random FM row here has depth 0 (then
+        // fmSum is 0 times a finite sum).
         for (int i = 0; i < BlockFrames; ++i)
             fmSum[i] = fmRandom ? 0.0 : synth.fmDepth * rows[0].sum[i];
         UpdateFmConstant(frames);
@@ -599,7 +538,7 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
         } else {
             // Phases too large for the vector test (extreme FM): frame by frame, each voice alone.
             for (int a = 0; a < activeCount; ++a)
-                voiceMask[a] = VoiceDrawMask(voicePhase[a], framesOf[a], nextSteps[a]);
+                voiceMask[a] = DrawMaskOfPhases(voicePhase[a], framesOf[a], nextSteps[a]);
         }
         for (int a = 0; a < activeCount; ++a) {
             uint32_t mask = voiceMask[a];
@@ -640,7 +579,6 @@ bool ScheduledBlock(int frames, bool fmRandom, bool amRandom, bool voicesRandom)
         AdvanceVoices(frames);
         MixVoices(frames);
     }
-    return true;
 }
 
 // Random FM keys at a depth that moves random voices: each frame's FM sum decides the voice
@@ -707,12 +645,11 @@ void HeldSums(int start, int end, const double* current, const double* prefix)
     }
 }
 
-bool InterleavedBlock(int frames, bool amRandom)
+void InterleavedBlock(int frames, bool amRandom)
 {
-    if (!ScheduleRow(0, frames))
-        return false;
-    if (amRandom && !ScheduleRow(1, frames))
-        return false;
+    ScheduleRow(0, frames);
+    if (amRandom)
+        ScheduleRow(1, frames);
     if (!amRandom) {
         for (int i = 0; i < BlockFrames; ++i)
             rowFrameDraws[1][i] = 0;
@@ -909,7 +846,7 @@ bool InterleavedBlock(int frames, bool amRandom)
         const int n = fm.notes[k];
         const uint32_t mask = rowMask[0][k];
         if (mask != 0)
-            synth.modulatorNextStep[fm.row][n] = HalfCycles(fm.phase[k][31 - __builtin_clz(mask)]) + 1;
+            synth.modulatorNextStep[fm.row][n] = NextStepAfter(HalfCycles(fm.phase[k][31 - __builtin_clz(mask)]));
         synth.modulatorPrevious[fm.row][n] = previous[k];
         synth.modulatorCurrent[fm.row][n] = current[k];
     }
@@ -919,7 +856,6 @@ bool InterleavedBlock(int frames, bool amRandom)
         amSum[i] = synth.amDepth * rows[1].sum[i];
     RandomVoiceValues();
     MixRandomVoices();
-    return true;
 }
 
 void RenderBlock(int16_t* buffer, int frames)
@@ -956,34 +892,10 @@ void RenderBlock(int16_t* buffer, int frames)
         VoiceSteps(frames);
         AdvanceVoices(frames);
         MixVoices(frames);
-    } else if (fmRandom && voicesRandom && synth.fmDepth != 0.0 && InterleavedBlock(frames, amRandom)) {
-        // done
-    } else if (!ScheduledBlock(frames, fmRandom, amRandom, voicesRandom)) {
-        // Frame by frame, so that the draws keep their order.
-        if (!fmRandom)
-            for (int i = 0; i < BlockFrames; ++i)
-                fmSum[i] = synth.fmDepth * fm.sum[i];
-        if (!amRandom)
-            for (int i = 0; i < BlockFrames; ++i)
-                amSum[i] = synth.amDepth * am.sum[i];
-        fmConstant = false;
-        if (!fmRandom)
-            UpdateFmConstant(frames);
-        for (int i = 0; i < frames; ++i) {
-            if (fmRandom)
-                fmSum[i] = synth.fmDepth * RandomRowFrame(fm, i);
-            if (amRandom)
-                amSum[i] = synth.amDepth * RandomRowFrame(am, i);
-            if (voicesRandom)
-                RandomVoicesFrame(i);
-        }
-        if (voicesRandom) {
-            MixRandomVoices();
-        } else {
-            VoiceSteps(frames);
-            AdvanceVoices(frames);
-            MixVoices(frames);
-        }
+    } else if (fmRandom && voicesRandom && synth.fmDepth != 0.0) {
+        InterleavedBlock(frames, amRandom);
+    } else {
+        ScheduledBlock(frames, fmRandom, amRandom, voicesRandom);
     }
 
     SamplesOfMix(mix, frames, synth.overdriveGain, synth.clipLevel, buffer);

@@ -566,6 +566,8 @@ std::vector<Scenario> Scenarios()
                     17179869184.0, 0, false});
     list.push_back({"phases of 2^44 cycles, noise and sine", Noise, Sine, Noise, fewFm, fewAm, 2.0, 1.0, {}, 3, {},
                     17592186044416.0, 0, false});
+    list.push_back({"phases of 2^50 cycles, noise everywhere", Noise, Noise, Noise, fewFm, fewAm, 0.5, 1.0, {}, 3, {},
+                    1125899906842624.0, 0, true});
     list.push_back({"phases of 2^31 cycles, random everywhere", SampleAndHold, Noise, SampleAndHold, fewFm, fewAm,
                     24.0, 1.0, {}, 3, {}, 2147483648.0, 0, true});
     list.push_back({"odd buffer lengths", Sine, Triangle, Noise, fewFm, fewAm, 24.0, 1.0, {}, 16,
