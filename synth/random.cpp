@@ -10,9 +10,12 @@ constexpr uint32_t LowerMask = 0x7fffffffu;
 
 uint32_t words[StateSize];
 int32_t index = StateSize + 1;  // never seeded
-// The words of the next twist, when values beyond the current words have been read ahead.
-uint32_t nextWords[StateSize];
-bool nextReady = false;
+// The words of the next twists, once values beyond the current words have been read ahead: a
+// ring of `ahead` of them from `aheadFirst`.
+constexpr int MostTwistsAhead = 12;
+uint32_t future[MostTwistsAhead][StateSize];
+int aheadFirst = 0;
+int ahead = 0;
 
 // The twist of `from` into `to`, as the words are twisted in place: from word 227 on, the word
 // ShiftSize ahead, and for the last word the one after it, are already the new ones.
@@ -34,14 +37,26 @@ void TwistInto(const uint32_t* from, uint32_t* to)
 
 void Twist()
 {
-    if (nextReady) {
+    if (ahead > 0) {
         for (int i = 0; i < StateSize; ++i)
-            words[i] = nextWords[i];
-        nextReady = false;
+            words[i] = future[aheadFirst][i];
+        aheadFirst = (aheadFirst + 1) % MostTwistsAhead;
+        --ahead;
     } else {
         TwistInto(words, words);
     }
     index = 0;
+}
+
+// The words of the j-th twist from now (j from 1), twisted on first need.
+const uint32_t* FutureWords(int j)
+{
+    while (ahead < j) {
+        const uint32_t* from = ahead == 0 ? words : future[(aheadFirst + ahead - 1) % MostTwistsAhead];
+        TwistInto(from, future[(aheadFirst + ahead) % MostTwistsAhead]);
+        ++ahead;
+    }
+    return future[(aheadFirst + j - 1) % MostTwistsAhead];
 }
 
 uint32_t Temper(uint32_t y)
@@ -57,7 +72,7 @@ uint32_t Temper(uint32_t y)
 
 void RandomSeed(uint32_t seed)
 {
-    nextReady = false;
+    ahead = 0;
     words[0] = seed;
     for (int i = 1; i < StateSize; ++i)
         words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + static_cast<uint32_t>(i);
@@ -87,17 +102,17 @@ void RandomPeekUnits(double* out, int count)
             out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
         return;
     }
-    if (index <= StateSize && count - (StateSize - index) <= StateSize) {
-        // The rest of the words, then those of the next twist, kept for when it comes.
-        if (!nextReady) {
-            TwistInto(words, nextWords);
-            nextReady = true;
-        }
-        const int left = StateSize - index;
+    const int left = StateSize - index;
+    if (index <= StateSize && count - left <= MostTwistsAhead * StateSize) {
+        // The rest of the words, then those of the next twists, kept for when they come.
         for (int i = 0; i < left; ++i)
             out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
-        for (int i = left; i < count; ++i)
-            out[i] = Temper(nextWords[i - left]) * (1.0 / 4294967295.0);
+        for (int i = left, j = 1; i < count; i += StateSize, ++j) {
+            const uint32_t* next = FutureWords(j);
+            const int n = count - i < StateSize ? count - i : StateSize;
+            for (int w = 0; w < n; ++w)
+                out[i + w] = Temper(next[w]) * (1.0 / 4294967295.0);
+        }
         return;
     }
     const RandomState saved = RandomGetState();
@@ -131,7 +146,7 @@ RandomState RandomGetState()
 
 void RandomSetState(const RandomState& state)
 {
-    nextReady = false;
+    ahead = 0;
     for (int i = 0; i < StateSize; ++i)
         words[i] = state.words[i];
     index = state.index;

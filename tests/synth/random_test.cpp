@@ -33,7 +33,7 @@ TEST(Random, PeekDoesNotMoveAndSkipTakes)
         int skip;
         int peek;
     };
-    const Step steps[] = {{0, 1}, {3, 10}, {600, 21}, {0, 700}, {1, 2000}, {1500, 1}, {0, 0}, {624, 624}};
+    const Step steps[] = {{0, 1}, {3, 10}, {600, 21}, {0, 700}, {1, 2000}, {1500, 1}, {0, 0}, {624, 624}, {5, 9000}, {7000, 3}};
     for (uint32_t seed : {5489u, 7u}) {
         RandomSeed(seed);
         std::mt19937 reference(seed);
