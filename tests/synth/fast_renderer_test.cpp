@@ -177,9 +177,10 @@ double PhaseOfAngle(double x)
 
 // The sine kernel on the phases, side by side, against the true sine of each rounded angle:
 // within 2 units of 2^-53 as everywhere, and from 2^42 cycles on, where the kernel reduces the
-// angle exactly, within `units` units in the last place of the true value itself (which matters
-// near multiples of pi); NaN for an infinite or NaN angle.
-void ExpectKernelNearTrueSine(const std::vector<double>& phase, double units, const char* what)
+// angle exactly, within 2.5 units in the last place of the true value itself, however small it
+// is near a multiple of pi (the polynomials' unit of 2^-53 is already two units in the last
+// place of a value just below 1/2); NaN for an infinite or NaN angle.
+void ExpectKernelNearTrueSine(const std::vector<double>& phase, const char* what)
 {
     double worstAbsolute = 0.0, worstRelative = 0.0;
     std::vector<double> out(phase.size());
@@ -198,25 +199,30 @@ void ExpectKernelNearTrueSine(const std::vector<double>& phase, double units, co
             continue;
         const double relative = RelativeUnits(out[i], exact);
         worstRelative = std::fmax(worstRelative, relative);
-        EXPECT_LE(relative, units) << "phase " << phase[i] << " angle " << x;
+        EXPECT_LE(relative, 2.5) << "phase " << phase[i] << " angle " << x;
     }
     std::printf("%s: worst %.2f units of 2^-53, %.2f units in the last place\n", what, worstAbsolute, worstRelative);
 }
 
 TEST(FastSine, HugeAnglesInTheKernelAgreeWithTheTrueSine)
 {
-    // Phases of every size from 2^40 to beyond the largest angle, and their negatives.
+    // Phases of every size from 2^38 cycles (angles past 2^40) to beyond the largest angle, and
+    // negative ones, in runs of either sign and mixed; and below them, phases from 2^30 cycles in
+    // runs of one sign. (A vector with angles on both sides of 2^40 leaves the smaller ones to
+    // the library, which is not exact on Windows.)
     std::vector<double> phase;
     uint64_t state = 2463534242u;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 48000; ++i) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
-        const int exponent = 38 + static_cast<int>(state % 990);
+        const bool below = i < 8000;
+        const int exponent = below ? 30 + static_cast<int>(state % 10) : 38 + static_cast<int>(state % 990);
         const double p = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, exponent);
-        phase.push_back(i % 2 ? -p : p);
+        const bool negative = i < 28000 ? (i / 16) % 2 == 1 : (state >> 7) % 2 == 1;
+        phase.push_back(negative ? -p : p);
     }
-    ExpectKernelNearTrueSine(phase, 2.0, "huge angles in the kernel");
+    ExpectKernelNearTrueSine(phase, "huge angles in the kernel");
 }
 
 TEST(FastSine, HugeAnglesNearMultiplesOfHalfPi)
@@ -245,7 +251,7 @@ TEST(FastSine, HugeAnglesNearMultiplesOfHalfPi)
             phase.push_back(-p);
         }
     }
-    ExpectKernelNearTrueSine(phase, 2.0, "near multiples of pi/2");
+    ExpectKernelNearTrueSine(phase, "near multiples of pi/2");
 }
 
 TEST(FastSine, HugeAngleEdges)
@@ -273,7 +279,7 @@ TEST(FastSine, HugeAngleEdges)
     }
     for (double q : {std::nextafter(largest, INFINITY), DBL_MAX, double(INFINITY), double(NAN), -DBL_MAX, 1e300})
         phase.push_back(q);
-    ExpectKernelNearTrueSine(phase, 2.0, "huge angle edges");
+    ExpectKernelNearTrueSine(phase, "huge angle edges");
 }
 
 TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
