@@ -12,6 +12,7 @@
 namespace fastmath {
 
 double exp2Table[128][2];
+double inverseTwoPiChunks[InverseTwoPiChunkCount];
 
 // sin(TwoPi * phase) for phases the kernels leave alone. Past 2^40 radians the angle is reduced
 // exactly: x / (2 pi) = m 2^e / (2 pi), whose fraction only needs the 192 bits of 1 / (2 pi) that
@@ -114,6 +115,16 @@ bool BuildTables()
         const long double e = std::exp2(static_cast<long double>(j) / 128.0L);
         exp2Table[j][0] = static_cast<double>(e);
         exp2Table[j][1] = static_cast<double>(e - static_cast<long double>(exp2Table[j][0]));
+    }
+    for (int i = 0; i < InverseTwoPiChunkCount; ++i) {
+        // Bits k + 1 to k + 26 of 1 / (2 pi), k = i - 12: the 26 bits below bit k.
+        const int k = i - 12;
+        uint64_t chunk = 0;
+        for (int b = k + 1; b <= k + 26; ++b) {
+            const uint64_t bit = b < 1 ? 0u : (inverseTwoPiBits[(b - 1) / 64] >> (63 - (b - 1) % 64)) & 1u;
+            chunk = chunk << 1 | bit;
+        }
+        inverseTwoPiChunks[i] = static_cast<double>(chunk) * 0x1p-26;
     }
     return true;
 }

@@ -52,6 +52,8 @@ double baseFrequency[VoiceCount];
 int activeCount;
 int activeSlots[VoiceCount];
 double voiceStep[VoiceCount][BlockFrames];
+double voiceStepBase[VoiceCount][BlockFrames];  // each voice's own pitch, and its frequency, in every frame
+double voiceStepKnown[VoiceCount][BlockFrames];
 double voicePhase[VoiceCount][BlockFrames];  // phase after each frame; then the value
 double contribution[VoiceCount][BlockFrames];
 double mix[BlockFrames];
@@ -242,24 +244,20 @@ void VoiceSteps(int frames)
                 step[i] = 0.0;
         } else {
             const double base = basePitch[v];
-            for (int i = 0; i < BlockFrames; ++i)
+            for (int i = 0; i < BlockFrames; ++i) {
                 step[i] = base + fmSum[i];
+                voiceStepBase[a][i] = base;
+                voiceStepKnown[a][i] = baseFrequency[v];
+            }
         }
     }
     if (fmConstant)
         return;
-    FrequenciesOfPitches(voiceStep[0], voiceStep[0], activeCount * BlockFrames);
+    // The frequency of each pitch (the known one where FM leaves it where it was), as a step.
+    VoicePhaseSteps(voiceStep[0], voiceStepBase[0], voiceStepKnown[0], activeCount * BlockFrames, voiceStep[0]);
     for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        const int sounding = soundingFrames[v];
-        double* step = voiceStep[a];
-        const double base = basePitch[v];
-        const double known = baseFrequency[v];
-        for (int i = 0; i < BlockFrames; ++i) {
-            // A pitch that FM leaves where it was has the frequency already known.
-            const double f = base + fmSum[i] == base ? known : step[i];
-            step[i] = i < sounding ? f / 192000.0 : 0.0;
-        }
+        for (int i = soundingFrames[activeSlots[a]]; i < BlockFrames; ++i)
+            voiceStep[a][i] = 0.0;
     }
     (void)frames;
 }

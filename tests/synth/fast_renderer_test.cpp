@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,46 +23,65 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Independent values of sin(x) for any double x: x / (2 pi) reduced exactly with 320 bits of
-// 1 / (2 pi), then the sine of the small remainder in extended precision.
+// Independent values of sin(x) for any finite double x: x / (2 pi) reduced exactly with 1280 bits
+// of 1 / (2 pi) to the nearest quarter cycle and a remainder of 128 bits, then the sine or cosine
+// of the small remainder in extended precision.
 
-const uint64_t inverseTwoPi[5] = {0x28be60db9391054au, 0x7f09d5f47d4d3770u, 0x36d8a5664f10e410u,
-                                   0x7f9458eaf7aef158u, 0x6dc91b8e909374b8u};
+const uint64_t inverseTwoPi[20] = {
+    0x28be60db9391054au, 0x7f09d5f47d4d3770u, 0x36d8a5664f10e410u, 0x7f9458eaf7aef158u,
+    0x6dc91b8e909374b8u, 0x01924bba82746487u, 0x3f877ac72c4a69cfu, 0xba208d7d4baed121u,
+    0x3a671c09ad17df90u, 0x4e64758e60d4ce7du, 0x272117e2ef7e4a0eu, 0xc7fe25fff7816603u,
+    0xfbcbc462d6829b47u, 0xdb4d9fb3c9f2c26du, 0xd3d18fd9a797fa8bu, 0x5d49eeb1faf97c5eu,
+    0xcf41ce7de294a4bau, 0x9afed7ec47e35742u, 0x1580cc11bf1edaeau, 0xfc33ef0826bd0d87u,
+};
+constexpr int InverseWords = 20;
 
 long double TrueSine(double x)
 {
     if (x == 0.0)
         return 0.0L;
+    if (x < 0.0)
+        return -TrueSine(-x);
     int exponent;
     const double mantissa = std::frexp(x, &exponent);  // x = mantissa * 2^exponent, 0.5 <= mantissa < 1
     const uint64_t m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
     const int e = exponent - 53;  // x = m * 2^e
-    // The product m * W, W = inverseTwoPi as a 320-bit integer; x / (2 pi) = product * 2^(e - 320).
-    uint64_t product[6] = {};
-    for (int j = 4; j >= 0; --j) {
+    // The product m * W, W = inverseTwoPi as an integer of 64 * InverseWords bits;
+    // x / (2 pi) = product * 2^(e - 64 * InverseWords).
+    uint64_t product[InverseWords + 1] = {};
+    for (int j = InverseWords - 1; j >= 0; --j) {
         const unsigned __int128 p = static_cast<unsigned __int128>(m) * inverseTwoPi[j];
-        const int at = 4 - j;  // word index from the least significant end
+        const int at = InverseWords - 1 - j;  // word index from the least significant end
         unsigned __int128 sum = static_cast<unsigned __int128>(product[at]) + static_cast<uint64_t>(p);
         product[at] = static_cast<uint64_t>(sum);
         sum = static_cast<unsigned __int128>(product[at + 1]) + static_cast<uint64_t>(p >> 64) + (sum >> 64);
         product[at + 1] = static_cast<uint64_t>(sum);
-        for (int c = at + 2; c < 6 && (sum >> 64) != 0; ++c) {
+        for (int c = at + 2; c <= InverseWords && (sum >> 64) != 0; ++c) {
             sum = static_cast<unsigned __int128>(product[c]) + 1;
             product[c] = static_cast<uint64_t>(sum);
         }
     }
-    // The fraction: the 128 bits just below bit 320 - e.
-    auto bit = [&](int b) -> uint64_t { return (b < 0 || b >= 384) ? 0u : (product[b / 64] >> (b % 64)) & 1u; };
-    const int top = 320 - e;
-    uint64_t high = 0, low = 0;
-    for (int b = 0; b < 64; ++b) {
-        high |= bit(top - 64 + b) << b;
-        low |= bit(top - 128 + b) << b;
+    // The fraction of a cycle: the 128 bits just below bit 64 * InverseWords - e.
+    auto bit = [&](int b) -> uint64_t {
+        return (b < 0 || b >= 64 * (InverseWords + 1)) ? 0u : (product[b / 64] >> (b % 64)) & 1u;
+    };
+    const int top = 64 * InverseWords - e;
+    unsigned __int128 fraction = 0;
+    for (int b = 1; b <= 128; ++b)
+        fraction = fraction << 1 | bit(top - b);
+    // The nearest quarter cycle, and the signed remainder beside it (within 1/8 cycle), exactly.
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << 125;
+    const unsigned __int128 shifted = fraction + half;
+    const int quarter = static_cast<int>(shifted >> 126);
+    const __int128 rest = static_cast<__int128>(shifted & ((static_cast<unsigned __int128>(1) << 126) - 1)) -
+                          static_cast<__int128>(half);
+    const long double angle = std::ldexp(static_cast<long double>(rest), -128) * 6.283185307179586476925286766559005768L;
+    switch (quarter) {
+    case 0: return std::sin(angle);
+    case 1: return std::cos(angle);
+    case 2: return -std::sin(angle);
+    default: return -std::cos(angle);
     }
-    long double fraction = std::ldexp(static_cast<long double>(high), -64) + std::ldexp(static_cast<long double>(low), -128);
-    if (fraction >= 0.5L)
-        fraction -= 1.0L;
-    return std::sin(fraction * 6.283185307179586476925286766559005768L);
 }
 
 // |a - b| in units of 2^-53, the spacing of doubles just below 1.
@@ -127,6 +147,139 @@ TEST(FastSine, HugeAnglesAreReducedExactly)
         EXPECT_LE(error, 2.0) << "phase " << phase;
     }
     std::printf("huge angles: worst %.2f units of 2^-53\n", worst);
+}
+
+// |a - b| in units in the last place of the double nearest b (b not zero).
+double RelativeUnits(double a, long double b)
+{
+    int exponent;
+    std::frexp(static_cast<double>(b), &exponent);  // 2^(exponent - 1) <= |b| < 2^exponent, about
+    return static_cast<double>(std::fabs(static_cast<long double>(a) - b) / std::ldexp(1.0L, exponent - 53));
+}
+
+// A phase whose angle, rounded as the oscillator rounds it, is exactly x; NaN if none is found.
+// Every large x whose mantissa is below 1.5 is such an angle: the products of neighbouring
+// phases lie closer together than its last place.
+double PhaseOfAngle(double x)
+{
+    const double near = x / 6.283185307179586;
+    double up = near, down = near;
+    for (int i = 0; i < 3; ++i) {
+        if (6.283185307179586 * up == x)
+            return up;
+        if (6.283185307179586 * down == x)
+            return down;
+        up = std::nextafter(up, INFINITY);
+        down = std::nextafter(down, -INFINITY);
+    }
+    return NAN;
+}
+
+// The sine kernel on the phases, side by side, against the true sine of each rounded angle:
+// within 2 units of 2^-53 as everywhere, and from 2^42 cycles on, where the kernel reduces the
+// angle exactly, within 2.5 units in the last place of the true value itself, however small it
+// is near a multiple of pi (the polynomials' unit of 2^-53 is already two units in the last
+// place of a value just below 1/2); NaN for an infinite or NaN angle.
+void ExpectKernelNearTrueSine(const std::vector<double>& phase, const char* what)
+{
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    std::vector<double> out(phase.size());
+    SineOfPhases(phase.data(), out.data(), static_cast<int>(phase.size()));
+    for (size_t i = 0; i < phase.size(); ++i) {
+        const double x = 6.283185307179586 * phase[i];
+        if (!std::isfinite(x)) {
+            EXPECT_TRUE(std::isnan(out[i])) << "phase " << phase[i];
+            continue;
+        }
+        const long double exact = TrueSine(x);
+        const double absolute = AbsoluteUnits(out[i], exact);
+        worstAbsolute = std::fmax(worstAbsolute, absolute);
+        EXPECT_LE(absolute, 2.0) << "phase " << phase[i];
+        if (std::fabs(phase[i]) < 0x1p42)
+            continue;
+        const double relative = RelativeUnits(out[i], exact);
+        worstRelative = std::fmax(worstRelative, relative);
+        EXPECT_LE(relative, 2.5) << "phase " << phase[i] << " angle " << x;
+    }
+    std::printf("%s: worst %.2f units of 2^-53, %.2f units in the last place\n", what, worstAbsolute, worstRelative);
+}
+
+TEST(FastSine, HugeAnglesInTheKernelAgreeWithTheTrueSine)
+{
+    // Phases of every size from 2^38 cycles (angles past 2^40) to beyond the largest angle, and
+    // negative ones, in runs of either sign and mixed; and below them, phases from 2^30 cycles in
+    // runs of one sign. (A vector with angles on both sides of 2^40 leaves the smaller ones to
+    // the library, which is not exact on Windows.)
+    std::vector<double> phase;
+    uint64_t state = 2463534242u;
+    for (int i = 0; i < 48000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const bool below = i < 8000;
+        const int exponent = below ? 30 + static_cast<int>(state % 10) : 38 + static_cast<int>(state % 990);
+        const double p = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, exponent);
+        const bool negative = i < 28000 ? (i / 16) % 2 == 1 : (state >> 7) % 2 == 1;
+        phase.push_back(negative ? -p : p);
+    }
+    ExpectKernelNearTrueSine(phase, "huge angles in the kernel");
+}
+
+TEST(FastSine, HugeAnglesNearMultiplesOfHalfPi)
+{
+    // Angles m 2^e near multiples of pi/2 (found from the continued fraction of 2^e / (pi/2)), in
+    // steps of m that move them by 2^-26 to 2^-21 quarter cycles: from within 2^-50 of the
+    // multiple (2^-61.5 for the closest of all doubles, 6381956970095103 2^797) out past 2^-16,
+    // on both sides, across the distance where the kernel hands over to the exact reduction.
+    struct Near {
+        int e;
+        int64_t m, step;
+    };
+    const Near cases[] = {
+        {-12, 4615509997160240, 1762911}, {-1, 6134899525417045, 1146408}, {0, 6134899525417045, 573204},
+        {7, 5867910060948080, 503586},    {30, 6027922217680669, 295336},  {61, 6523487016474164, 1126547},
+        {113, 6336483603786205, 388717},  {250, 4767122492224374, 1183463}, {621, 6351585914533378, 269024},
+        {797, 6381956970095103, 2118417}, {900, 6364473688930782, 319495},  {971, 6221301883130153, 2463403},
+    };
+    std::vector<double> phase;
+    for (const Near& c : cases) {
+        for (int j = -128; j <= 128; ++j) {
+            const double x = std::ldexp(static_cast<double>(c.m + j * c.step), c.e);
+            const double p = PhaseOfAngle(x);
+            ASSERT_FALSE(std::isnan(p)) << "angle " << x;
+            phase.push_back(p);
+            phase.push_back(-p);
+        }
+    }
+    ExpectKernelNearTrueSine(phase, "near multiples of pi/2");
+}
+
+TEST(FastSine, HugeAngleEdges)
+{
+    std::vector<double> phase;
+    // Each binade's first and last angles, from 2^40 to the largest double.
+    for (int k = 40; k <= 1023; ++k) {
+        const double power = std::ldexp(1.0, k);
+        for (double x : {power, std::nextafter(power, INFINITY), std::nextafter(power, 0.0)}) {
+            phase.push_back(x / 6.283185307179586);
+            phase.push_back(-x / 6.283185307179586);
+        }
+    }
+    // Around 2^40, where the exact reduction takes over: angles on both sides in one vector.
+    for (int i = -6; i <= 6; ++i)
+        phase.push_back(std::ldexp(1.0 + i * 0x1p-50, 40) / 6.283185307179586);
+    // The largest phases, up to those whose angle overflows; and infinite and NaN phases among
+    // huge ones.
+    const double largest = DBL_MAX / 6.283185307179586;
+    double p = largest;
+    for (int i = 0; i < 6; ++i) {
+        phase.push_back(p);
+        phase.push_back(-p);
+        p = std::nextafter(p, 0.0);
+    }
+    for (double q : {std::nextafter(largest, INFINITY), DBL_MAX, double(INFINITY), double(NAN), -DBL_MAX, 1e300})
+        phase.push_back(q);
+    ExpectKernelNearTrueSine(phase, "huge angle edges");
 }
 
 TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
@@ -216,6 +369,16 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
     g.sine(phase[0], x, n);
     a.sine(phase[0], y, n);
     EXPECT_TRUE(same(x, y, n)) << "sine";
+    // Huge phases of either sign, as extreme frequency modulation makes them; one angle close to
+    // a multiple of pi/2, and an infinite one.
+    double huge[Rows * BlockFrames];
+    for (int i = 0; i < n; ++i)
+        huge[i] = (i % 3 ? 1.0 : -1.0) * std::ldexp(1.0 + 0.0917 * (i % 11), 42 + (37 * i) % 975);
+    huge[13] = PhaseOfAngle(std::ldexp(6381956970095103.0, 797));
+    huge[22] = INFINITY;
+    g.sine(huge, x, n);
+    a.sine(huge, y, n);
+    EXPECT_TRUE(same(x, y, n)) << "sine of huge phases";
     for (uint32_t w = 1; w <= 3; ++w) {
         g.shapes(w, phase[0], x, n, 0.37, 0.81);
         a.shapes(w, phase[0], y, n, 0.37, 0.81);
