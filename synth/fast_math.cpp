@@ -175,6 +175,12 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const*
     fastmath::kernels->sineRows(phase, tables, count, frames, out);
 }
 
+void SineSums(double* phase, const double* step, const StepTable* const* tables, const int* sounding,
+              const double* const* level, const double* amSum, int count, int frames, double* sum)
+{
+    fastmath::kernels->sineSums(phase, step, tables, sounding, level, amSum, count, frames, sum);
+}
+
 void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                         const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {

@@ -47,6 +47,18 @@ void BuildStepTables(const double* step, int count, StepTable* tables);
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
 
+// Oscillators that advance by the fixed step of their tables, their phase advance and the sum of
+// their sines in one pass. Each of count oscillators (the arrays phase and step hold count rounded
+// up to a multiple of 4, the rest 0.0) advances phase[k] by step[k] once in each of its first
+// sounding[k] frames (every one of the frames when sounding is null), as AdvancePhases does, and
+// is left at its phase after the block. The sines, as SineOfPhaseRows gives them, are added up
+// for every frame i, lowest oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ...
+// With level (else null), each sine is first weighed as VoiceContributions weighs a voice's value:
+// ((1 + amSum[i]) * sine[k][i]) * level[k][i] in its first sounding[k] frames, +0.0 after them.
+// Only the first frames entries of the sum are of use.
+void SineSums(double* phase, const double* step, const StepTable* const* tables, const int* sounding,
+              const double* const* level, const double* amSum, int count, int frames, double* sum);
+
 // Each voice's share of the mix in each frame of a block, for the count voices whose slots are
 // given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
 // sounding[slot] frames, +0.0 after them.
@@ -102,6 +114,8 @@ struct Kernels {
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);
     void (*sineRows)(const double (*)[BlockFrames], const StepTable* const*, int, int, double (*)[BlockFrames]);
+    void (*sineSums)(double*, const double*, const StepTable* const*, const int*, const double* const*, const double*,
+                     int, int, double*);
     void (*contributions)(const double (*)[BlockFrames], const double (*)[BlockFrames], const int*, const int*, int,
                           const double*, double (*)[BlockFrames]);
     void (*drawMasks)(const double (*)[BlockFrames], const int*, const int32_t*, int, uint32_t*,

@@ -153,15 +153,22 @@ void WaveValues(uint32_t waveform, const double* phase, double* out, int count)
         ShapesOfPhases(waveform, phase, out, count, synth.squareDuty, synth.trianglePeak);
 }
 
-// The row sum of every frame for a row without random values, keys added lowest first.
-void SumRow(ModulatorRow& m, int frames)
+// The row sum of every frame for a row of Square, Sawtooth or Triangle keys, added lowest first.
+void SumRow(ModulatorRow& m)
 {
-    if (m.waveform == Sine)
-        SineOfPhaseRows(m.phase, m.tablePointers, m.count, frames, m.phase);
-    else
-        ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty,
-                       synth.trianglePeak);
+    ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty, synth.trianglePeak);
     SumRows(m.phase, m.count, m.sum);
+}
+
+// A sine row: its keys advanced through the block and their sines summed in one pass.
+void SineRow(ModulatorRow& m, int frames)
+{
+    double* phases = synth.modulatorPhase[m.row];
+    for (int k = 0; k < m.count; ++k)
+        m.start[k] = phases[m.notes[k]];
+    SineSums(m.start, m.step, m.tablePointers, nullptr, nullptr, nullptr, m.count, frames, m.sum);
+    for (int k = 0; k < m.count; ++k)
+        phases[m.notes[k]] = m.start[k];
 }
 
 // The row sum of one frame of a random row, drawing as the keys come, lowest first.
@@ -258,9 +265,18 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, double* out)
     return frames;
 }
 
+// Sine voices at their fixed steps (no pitch moves, the step tables are built): they are advanced
+// together with their mix, in MixVoices.
+bool VoicesAtTableSteps()
+{
+    return voiceTablesUsed && fmConstant;
+}
+
 // Each sounding voice's phase increment per frame of the block (0 once it has stopped sounding).
 void VoiceSteps(int frames)
 {
+    if (VoicesAtTableSteps())
+        return;
     if (synth.waveform[Play] > Noise) {
         // A silent waveform leaves the voice phases where they are.
         for (int a = 0; a < activeCount; ++a)
@@ -305,6 +321,8 @@ void VoiceSteps(int frames)
 // Advances the voice phases through the block, four voices side by side.
 void AdvanceVoices(int frames)
 {
+    if (VoicesAtTableSteps())
+        return;
     if (fmConstant && synth.waveform[Play] <= Noise) {
         bool whole = true;
         for (int a = 0; a < activeCount; ++a)
@@ -401,6 +419,27 @@ void MixVoices(int frames)
             for (int i = 0; i < BlockFrames; ++i)
                 voicePhase[a][i] = 0.0;
         }
+    } else if (VoicesAtTableSteps()) {
+        // Each voice advances by its fixed step while it sounds (as VoiceSteps and AdvanceVoices
+        // would), and its sine, weighed by the amplitude modulation and its level, goes to the mix.
+        double start[VoiceCount];
+        double step[VoiceCount];
+        int sounding[VoiceCount];
+        const StepTable* tables[VoiceCount];
+        const double* levels[VoiceCount];
+        static_assert(VoiceCount % 4 == 0, "whole groups of four voices");
+        for (int a = 0; a < VoiceCount; ++a) {
+            const int v = a < activeCount ? activeSlots[a] : 0;
+            start[a] = a < activeCount ? synth.voicePhase[v] : 0.0;
+            step[a] = a < activeCount ? baseFrequency[v] / 192000.0 : 0.0;
+            sounding[a] = a < activeCount ? soundingFrames[v] : 0;
+            tables[a] = &voiceTables[v];
+            levels[a] = level[v];
+        }
+        SineSums(start, step, tables, sounding, levels, amSum, activeCount, frames, mix);
+        for (int a = 0; a < activeCount; ++a)
+            synth.voicePhase[activeSlots[a]] = start[a];
+        return;
     } else if (voiceTablesUsed) {
         const StepTable* tables[VoiceCount];
         for (int a = 0; a < activeCount; ++a)
@@ -737,9 +776,13 @@ void RenderBlock(int16_t* buffer, int frames)
     for (ModulatorRow* m : rowsInOrder) {
         if (m->count == 0)
             continue;  // its sum is 0.0 in every frame
+        if (m->waveform == Sine) {
+            SineRow(*m, frames);
+            continue;
+        }
         AdvanceRow(*m, frames);
         if (!IsRandom(m->waveform))
-            SumRow(*m, frames);
+            SumRow(*m);
     }
 
     const bool fmRandom = fm.count > 0 && IsRandom(fm.waveform);
