@@ -48,9 +48,9 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const*
                      double (*out)[BlockFrames]);
 
 // Oscillators that advance by the fixed step of their tables, their phase advance and the sum of
-// their sines in one pass. Each of count oscillators (the arrays phase and step hold count rounded
-// up to a multiple of 4, the rest 0.0) advances phase[k] by step[k] once in each of its first
-// sounding[k] frames (every one of the frames when sounding is null), as AdvancePhases does, and
+// their sines in one pass. Each of count oscillators (the arrays phase, step and sounding hold
+// count rounded up to a multiple of 4, the rest 0) advances phase[k] by step[k] once in each of
+// its first sounding[k] frames (every one of the frames when sounding is null), as AdvancePhases does, and
 // is left at its phase after the block. The sines, as SineOfPhaseRows gives them, are added up
 // for every frame i, lowest oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ...
 // With level (else null), each sine is first weighed as VoiceContributions weighs a voice's value:

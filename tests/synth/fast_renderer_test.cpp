@@ -182,7 +182,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
         SCOPED_TRACE(::testing::Message() << c.count << " oscillators, " << c.frames << " frames, from " << c.start);
         const int lanes = (c.count + 3) & ~3;
         double steps[Most + 3] = {}, phase[Most + 3] = {}, expectedPhase[Most + 3] = {};
-        int sounding[Most];
+        int sounding[Most + 3] = {};
         for (int k = 0; k < c.count; ++k) {
             steps[k] = 1.43e-4 * std::pow(1.37, k % 23) * (k % 5 == 4 ? 1e-3 : 1.0);
             phase[k] = expectedPhase[k] = c.start * (1.0 + 0.013 * k) + 0.0731 * k;
