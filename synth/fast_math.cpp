@@ -206,6 +206,12 @@ void VoicePhaseSteps(const double* pitch, const double* basePitch, const double*
     fastmath::kernels->voiceSteps(pitch, basePitch, baseFrequency, count, step);
 }
 
+void BlockVoiceSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
+                     int count, double (*step)[BlockFrames])
+{
+    fastmath::kernels->blockSteps(fmSum, basePitch, baseFrequency, sounding, count, step);
+}
+
 void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
 {
     fastmath::kernels->samples(mix, frames, gain, ceiling, buffer);

@@ -84,6 +84,13 @@ void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], con
 void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
                      double* step);
 
+// The phase increment of each of count voices in each frame of a block in which FM moves their
+// pitch: step[a][i] = the frequency of basePitch[a] + fmSum[i] (as FrequenciesOfPitches gives it;
+// baseFrequency[a] where that is basePitch[a]) divided by 192000, in the voice's first
+// sounding[a] frames, and 0.0 after them.
+void BlockVoiceSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
+                     int count, double (*step)[BlockFrames]);
+
 // The last steps of the renderer for each frame: overdrive, the ceiling, and the 16-bit sample
 // (as SampleFromMix) written to both channels.
 void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);
@@ -123,6 +130,7 @@ struct Kernels {
     void (*randomValues)(uint32_t, const double (*)[BlockFrames], const uint32_t*, const double (*)[BlockFrames],
                          const double (*)[BlockFrames], double*, double*, int, double (*)[BlockFrames]);
     void (*voiceSteps)(const double*, const double*, const double*, int, double*);
+    void (*blockSteps)(const double*, const double*, const double*, const int*, int, double (*)[BlockFrames]);
     void (*samples)(const double*, int, double, double, int16_t*);
 };
 

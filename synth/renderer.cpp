@@ -284,37 +284,25 @@ void VoiceSteps(int frames)
                 voiceStep[a][i] = 0.0;
         return;
     }
-    for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        const int sounding = soundingFrames[v];
-        double* step = voiceStep[a];
-        if (fmConstant) {
+    if (fmConstant) {
+        for (int a = 0; a < activeCount; ++a) {
+            const int v = activeSlots[a];
             const double d = baseFrequency[v] / 192000.0;
             for (int i = 0; i < BlockFrames; ++i)
-                step[i] = d;
-            for (int i = sounding; i < BlockFrames; ++i)
-                step[i] = 0.0;
-        } else {
-            const double base = basePitch[v];
-            for (int i = 0; i < BlockFrames; ++i)
-                step[i] = base + fmSum[i];
+                voiceStep[a][i] = i < soundingFrames[v] ? d : 0.0;
         }
-    }
-    if (fmConstant)
         return;
-    FrequenciesOfPitches(voiceStep[0], voiceStep[0], activeCount * BlockFrames);
+    }
+    double base[VoiceCount];
+    double known[VoiceCount];
+    int sounding[VoiceCount];
     for (int a = 0; a < activeCount; ++a) {
         const int v = activeSlots[a];
-        const int sounding = soundingFrames[v];
-        double* step = voiceStep[a];
-        const double base = basePitch[v];
-        const double known = baseFrequency[v];
-        for (int i = 0; i < BlockFrames; ++i) {
-            // A pitch that FM leaves where it was has the frequency already known.
-            const double f = base + fmSum[i] == base ? known : step[i];
-            step[i] = i < sounding ? f / 192000.0 : 0.0;
-        }
+        base[a] = basePitch[v];
+        known[a] = baseFrequency[v];
+        sounding[a] = soundingFrames[v];
     }
+    BlockVoiceSteps(fmSum, base, known, sounding, activeCount, voiceStep);
     (void)frames;
 }
 

@@ -261,6 +261,42 @@ TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
     std::printf("frequency kernel: %zu of %zu equal to the library\n", same, pitch.size());
 }
 
+// The voices' steps of a block under FM against the frequencies of their pitches one by one.
+TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
+{
+    struct Case {
+        double fmScale;  // fmSum[i] = fmScale * (a wave through the block)
+        bool someUnmoved;  // fmSum is 0.0 in some frames
+    };
+    const Case cases[] = {{0.37, false}, {24.0, true}, {1500.0, false}, {1e5, true}, {0.0, true}, {1e-12, false}};
+    const double basePitch[VoiceCount] = {24, 29, 34, 39, 44, 49, 54, 59, 64, 69, 74, 79, 84, 89, 94, 99};
+    double baseFrequency[VoiceCount];
+    int sounding[VoiceCount];
+    for (int a = 0; a < VoiceCount; ++a) {
+        baseFrequency[a] = NoteFrequency(basePitch[a]);
+        sounding[a] = (11 * a) % (BlockFrames + 1);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "FM scale " << c.fmScale);
+        double fmSum[BlockFrames];
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = (c.someUnmoved && i % 5 == 0) ? 0.0 : c.fmScale * std::sin(0.7 * i + 0.2);
+        double step[VoiceCount][BlockFrames];
+        BlockVoiceSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
+        for (int a = 0; a < VoiceCount; ++a) {
+            double pitch[BlockFrames], frequency[BlockFrames];
+            for (int i = 0; i < BlockFrames; ++i)
+                pitch[i] = basePitch[a] + fmSum[i];
+            FrequenciesOfPitches(pitch, frequency, BlockFrames);
+            for (int i = 0; i < BlockFrames; ++i) {
+                const double f = pitch[i] == basePitch[a] ? baseFrequency[a] : frequency[i];
+                const double expected = i < sounding[a] ? f / 192000.0 : 0.0;
+                ASSERT_EQ(std::memcmp(&step[a][i], &expected, sizeof expected), 0) << "voice " << a << " frame " << i;
+            }
+        }
+    }
+}
+
 // The baseline and AVX2 builds of the kernels give the same bits (the renderer uses whichever the
 // processor runs; the tests above only see that one).
 TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
@@ -365,6 +401,20 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         a.randomValues(w, phase, mg, phase, fa, pa, ca, Small, ra);
         EXPECT_TRUE(same(rg[0], ra[0], Small * BlockFrames)) << "waveform " << w;
         EXPECT_TRUE(same(pg, pa, Small) && same(cg, ca, Small));
+    }
+    {
+        double fmSum[BlockFrames], base[Rows], known[Rows], stepG[Rows][BlockFrames], stepA[Rows][BlockFrames];
+        int sounding[Rows];
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = i % 7 == 0 ? 0.0 : 30.0 * std::sin(0.9 * i) * std::pow(2.0, i % 12);
+        for (int k = 0; k < Rows; ++k) {
+            base[k] = 20.0 + 7.0 * k;
+            known[k] = NoteFrequency(base[k]);
+            sounding[k] = (9 * k) % (BlockFrames + 1);
+        }
+        g.blockSteps(fmSum, base, known, sounding, Rows, stepG);
+        a.blockSteps(fmSum, base, known, sounding, Rows, stepA);
+        EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "block voice steps";
     }
     int16_t sg[2 * BlockFrames * Rows], sa[2 * BlockFrames * Rows];
     for (int i = 0; i < n; ++i)
