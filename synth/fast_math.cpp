@@ -175,7 +175,19 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const*
     fastmath::kernels->sineRows(phase, tables, count, frames, out);
 }
 
-void SineSums(double* phase, const double* step, const StepTable* const* tables, const int* sounding,
+void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* groups)
+{
+    for (int k = 0; k < ((count + 3) & ~3); ++k) {
+        StepTableGroup& g = groups[k / 4];
+        for (int i = 0; i < BlockFrames; ++i) {
+            g.angle[i][k % 4] = k < count ? tables[k]->angle[i] : 0.0;
+            g.sine[i][k % 4] = k < count ? tables[k]->sine[i] : 0.0;
+            g.cosine[i][k % 4] = k < count ? tables[k]->cosine[i] : 1.0;
+        }
+    }
+}
+
+void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
               const double* const* level, const double* amSum, int count, int frames, double* sum)
 {
     fastmath::kernels->sineSums(phase, step, tables, sounding, level, amSum, count, frames, sum);

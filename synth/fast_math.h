@@ -41,14 +41,26 @@ struct StepTable {
 
 void BuildStepTables(const double* step, int count, StepTable* tables);
 
+// The tables of four oscillators side by side, frame by frame: entry [i][l] is entry i of the
+// table of the l-th of the four.
+struct StepTableGroup {
+    double angle[BlockFrames][4];
+    double sine[BlockFrames][4];
+    double cosine[BlockFrames][4];
+};
+
+// The tables of count oscillators put in groups of four, (count + 3) / 4 of them; the lanes after
+// the last oscillator hold the table of a step of 0.
+void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* groups);
+
 // The sine of every phase of count oscillators through a block, each oscillator k advancing by the
 // step of its table tables[k]: out[k][i] = sin(6.283185307179586 * phase[k][i]), to within a few
 // units in the last place. Only the first frames entries of each row need be phases.
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
 
-// Oscillators that advance by the fixed step of their tables, their phase advance and the sum of
-// their sines in one pass. Each of count oscillators (the arrays phase, step and sounding hold
+// Oscillators that advance by the fixed step of their tables (in groups, the k-th oscillator in
+// lane k % 4 of group k / 4), their phase advance and the sum of their sines in one pass. Each of count oscillators (the arrays phase, step and sounding hold
 // count rounded up to a multiple of 4, the rest 0) advances phase[k] by step[k] once in each of
 // its first sounding[k] frames (every one of the frames when sounding is null), as AdvancePhases does, and
 // is left at its phase after the block. The sines, as SineOfPhaseRows gives them, are added up
@@ -56,7 +68,7 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const*
 // With level (else null), each sine is first weighed as VoiceContributions weighs a voice's value:
 // ((1 + amSum[i]) * sine[k][i]) * level[k][i] in its first sounding[k] frames, +0.0 after them.
 // Only the first frames entries of the sum are of use.
-void SineSums(double* phase, const double* step, const StepTable* const* tables, const int* sounding,
+void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
               const double* const* level, const double* amSum, int count, int frames, double* sum);
 
 // Each voice's share of the mix in each frame of a block, for the count voices whose slots are
@@ -121,7 +133,7 @@ struct Kernels {
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);
     void (*sineRows)(const double (*)[BlockFrames], const StepTable* const*, int, int, double (*)[BlockFrames]);
-    void (*sineSums)(double*, const double*, const StepTable* const*, const int*, const double* const*, const double*,
+    void (*sineSums)(double*, const double*, const StepTableGroup*, const int*, const double* const*, const double*,
                      int, int, double*);
     void (*contributions)(const double (*)[BlockFrames], const double (*)[BlockFrames], const int*, const int*, int,
                           const double*, double (*)[BlockFrames]);

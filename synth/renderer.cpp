@@ -38,6 +38,7 @@ struct ModulatorRow {
     double sum[BlockFrames];
     StepTable tables[RowKeys];  // for the sine
     const StepTable* tablePointers[RowKeys];
+    StepTableGroup groups[RowKeys / 4 + 1];
 };
 
 // Working storage of one buffer: static, so that rendering allocates nothing.
@@ -58,7 +59,13 @@ double mix[BlockFrames];
 bool fmConstant;  // fmSum is 0 in every frame of the block, so no voice pitch moves
 // No voice pitch moves in the whole buffer: sine voices advance by a fixed step and use its table.
 bool voiceTablesUsed;
+double voiceTableSteps[VoiceCount];  // baseFrequency / 192000, the step of each table
 StepTable voiceTables[VoiceCount];
+// The tables of the sounding voices in groups of four, for groupedCount voices of the slots
+// groupedSlots (none, -1, until the tables are built).
+StepTableGroup voiceGroups[VoiceCount / 4];
+int groupedCount = -1;
+int groupedSlots[VoiceCount];
 
 bool IsRandom(uint32_t waveform)
 {
@@ -131,6 +138,7 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
         BuildStepTables(m.step, m.count, m.tables);
         for (int k = 0; k < m.count; ++k)
             m.tablePointers[k] = &m.tables[k];
+        GroupStepTables(m.tablePointers, m.count, m.groups);
     }
 }
 
@@ -166,7 +174,7 @@ void SineRow(ModulatorRow& m, int frames)
     double* phases = synth.modulatorPhase[m.row];
     for (int k = 0; k < m.count; ++k)
         m.start[k] = phases[m.notes[k]];
-    SineSums(m.start, m.step, m.tablePointers, nullptr, nullptr, nullptr, m.count, frames, m.sum);
+    SineSums(m.start, m.step, m.groups, nullptr, nullptr, nullptr, m.count, frames, m.sum);
     for (int k = 0; k < m.count; ++k)
         phases[m.notes[k]] = m.start[k];
 }
@@ -413,18 +421,27 @@ void MixVoices(int frames)
         double start[VoiceCount];
         double step[VoiceCount];
         int sounding[VoiceCount];
-        const StepTable* tables[VoiceCount];
         const double* levels[VoiceCount];
         static_assert(VoiceCount % 4 == 0, "whole groups of four voices");
+        bool regroup = groupedCount != activeCount;
         for (int a = 0; a < VoiceCount; ++a) {
             const int v = a < activeCount ? activeSlots[a] : 0;
             start[a] = a < activeCount ? synth.voicePhase[v] : 0.0;
-            step[a] = a < activeCount ? baseFrequency[v] / 192000.0 : 0.0;
+            step[a] = a < activeCount ? voiceTableSteps[v] : 0.0;
             sounding[a] = a < activeCount ? soundingFrames[v] : 0;
-            tables[a] = &voiceTables[v];
             levels[a] = level[v];
+            regroup = regroup || (a < activeCount && groupedSlots[a] != v);
         }
-        SineSums(start, step, tables, sounding, levels, amSum, activeCount, frames, mix);
+        if (regroup) {
+            const StepTable* tables[VoiceCount];
+            for (int a = 0; a < activeCount; ++a) {
+                tables[a] = &voiceTables[activeSlots[a]];
+                groupedSlots[a] = activeSlots[a];
+            }
+            GroupStepTables(tables, activeCount, voiceGroups);
+            groupedCount = activeCount;
+        }
+        SineSums(start, step, voiceGroups, sounding, levels, amSum, activeCount, frames, mix);
         for (int a = 0; a < activeCount; ++a)
             synth.voicePhase[activeSlots[a]] = start[a];
         return;
@@ -847,10 +864,10 @@ void RenderFrames(int16_t* buffer, int frames)
     // fmSum is fmDepth times a sum of finite waveform values: 0 in every frame when either is.
     voiceTablesUsed = synth.waveform[Play] == Sine && (rows[0].count == 0 || synth.fmDepth == 0.0);
     if (voiceTablesUsed) {
-        double steps[VoiceCount];
         for (int v = 0; v < VoiceCount; ++v)
-            steps[v] = baseFrequency[v] / 192000.0;
-        BuildStepTables(steps, VoiceCount, voiceTables);
+            voiceTableSteps[v] = baseFrequency[v] / 192000.0;
+        BuildStepTables(voiceTableSteps, VoiceCount, voiceTables);
+        groupedCount = -1;
     }
     for (int start = 0; start < frames; start += BlockFrames) {
         const int n = frames - start < BlockFrames ? frames - start : BlockFrames;

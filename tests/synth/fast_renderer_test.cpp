@@ -201,6 +201,8 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
             levels[k] = level[k];
             slots[k] = k;
         }
+        StepTableGroup groups[Most / 4];
+        GroupStepTables(tablePointers, c.count, groups);
         double amSum[BlockFrames];
         for (int i = 0; i < BlockFrames; ++i)
             amSum[i] = 0.7 * std::sin(0.3 * i + c.start);
@@ -224,7 +226,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
                 SumRows(values, c.count, expected);
             }
             double sum[BlockFrames];
-            SineSums(phase, steps, tablePointers, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
+            SineSums(phase, steps, groups, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
                      amSum, c.count, c.frames, sum);
             ASSERT_EQ(std::memcmp(phase, expectedPhase, lanes * sizeof(double)), 0) << "block " << block;
             ASSERT_EQ(std::memcmp(sum, expected, c.frames * sizeof(double)), 0) << "block " << block;
@@ -360,14 +362,16 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         }
         for (int i = 0; i < BlockFrames; ++i)
             amSum[i] = 0.1 * i - 1.0;
+        StepTableGroup groups[Rows / 4];
+        GroupStepTables(pointers, Rows, groups);
         for (int frames : {BlockFrames, 13}) {
             for (bool weighed : {false, true}) {
                 double sg[BlockFrames], sa[BlockFrames];
                 std::memcpy(phaseG, start, sizeof start);
                 std::memcpy(phaseA, start, sizeof start);
-                g.sineSums(phaseG, steps, pointers, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
+                g.sineSums(phaseG, steps, groups, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
                            Rows, frames, sg);
-                a.sineSums(phaseA, steps, pointers, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
+                a.sineSums(phaseA, steps, groups, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
                            Rows, frames, sa);
                 EXPECT_TRUE(same(sg, sa, frames) && same(phaseG, phaseA, Rows)) << "sine sums, " << frames << " frames";
             }
