@@ -59,15 +59,16 @@ void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* 
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
 
-// Oscillators that advance by the fixed step of their tables (in groups, the k-th oscillator in
-// lane k % 4 of group k / 4), their phase advance and the sum of their sines in one pass. Each of count oscillators (the arrays phase, step and sounding hold
-// count rounded up to a multiple of 4, the rest 0) advances phase[k] by step[k] once in each of
-// its first sounding[k] frames (every one of the frames when sounding is null), as AdvancePhases does, and
-// is left at its phase after the block. The sines, as SineOfPhaseRows gives them, are added up
-// for every frame i, lowest oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ...
-// With level (else null), each sine is first weighed as VoiceContributions weighs a voice's value:
-// ((1 + amSum[i]) * sine[k][i]) * level[k][i] in its first sounding[k] frames, +0.0 after them.
-// Only the first frames entries of the sum are of use.
+// Oscillators that advance by the fixed step of their tables (grouped, the k-th oscillator in
+// lane k % 4 of group k / 4): their phase advance and the sum of their sines in one pass. Each of
+// count oscillators (the arrays phase, step and sounding hold count rounded up to a multiple of 4,
+// the rest 0) advances phase[k] by step[k] once in each of its first sounding[k] frames (every one
+// of the frames when sounding is null), as AdvancePhases does, and is left at its phase after the
+// block. The sines, as SineOfPhaseRows gives them, are added up for every frame i, lowest
+// oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ... With level (else null), each
+// sine is first weighed as VoiceContributions weighs a voice's value: ((1 + amSum[i]) * sine[k][i])
+// * level[k][i] in its first sounding[k] frames, +0.0 after them. Only the first frames entries of
+// the sum are of use.
 void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
               const double* const* level, const double* amSum, int count, int frames, double* sum);
 

@@ -38,7 +38,7 @@ struct ModulatorRow {
     double sum[BlockFrames];
     StepTable tables[RowKeys];  // for the sine
     const StepTable* tablePointers[RowKeys];
-    StepTableGroup groups[RowKeys / 4 + 1];
+    StepTableGroup groups[(KeyCount + 3) / 4];  // the tables side by side, for the sine sums
 };
 
 // Working storage of one buffer: static, so that rendering allocates nothing.
