@@ -186,6 +186,24 @@ void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const*
     fastmath::kernels->sineRows(phase, tables, count, frames, out);
 }
 
+void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* groups)
+{
+    for (int k = 0; k < ((count + 3) & ~3); ++k) {
+        StepTableGroup& g = groups[k / 4];
+        for (int i = 0; i < BlockFrames; ++i) {
+            g.angle[i][k % 4] = k < count ? tables[k]->angle[i] : 0.0;
+            g.sine[i][k % 4] = k < count ? tables[k]->sine[i] : 0.0;
+            g.cosine[i][k % 4] = k < count ? tables[k]->cosine[i] : 1.0;
+        }
+    }
+}
+
+void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
+              const double* const* level, const double* amSum, int count, int frames, double* sum)
+{
+    fastmath::kernels->sineSums(phase, step, tables, sounding, level, amSum, count, frames, sum);
+}
+
 void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                         const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
@@ -216,6 +234,12 @@ void VoicePhaseSteps(const double* pitch, const double* basePitch, const double*
                      double* step)
 {
     fastmath::kernels->voiceSteps(pitch, basePitch, baseFrequency, count, step);
+}
+
+void BlockVoiceSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
+                     int count, double (*step)[BlockFrames])
+{
+    fastmath::kernels->blockSteps(fmSum, basePitch, baseFrequency, sounding, count, step);
 }
 
 void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)

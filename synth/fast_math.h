@@ -41,11 +41,36 @@ struct StepTable {
 
 void BuildStepTables(const double* step, int count, StepTable* tables);
 
+// The tables of four oscillators side by side, frame by frame: entry [i][l] is entry i of the
+// table of the l-th of the four.
+struct StepTableGroup {
+    double angle[BlockFrames][4];
+    double sine[BlockFrames][4];
+    double cosine[BlockFrames][4];
+};
+
+// The tables of count oscillators put in groups of four, (count + 3) / 4 of them; the lanes after
+// the last oscillator hold the table of a step of 0.
+void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* groups);
+
 // The sine of every phase of count oscillators through a block, each oscillator k advancing by the
 // step of its table tables[k]: out[k][i] = sin(6.283185307179586 * phase[k][i]), to within a few
 // units in the last place. Only the first frames entries of each row need be phases.
 void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
+
+// Oscillators that advance by the fixed step of their tables (grouped, the k-th oscillator in
+// lane k % 4 of group k / 4): their phase advance and the sum of their sines in one pass. Each of
+// count oscillators (the arrays phase, step and sounding hold count rounded up to a multiple of 4,
+// the rest 0) advances phase[k] by step[k] once in each of its first sounding[k] frames (every one
+// of the frames when sounding is null), as AdvancePhases does, and is left at its phase after the
+// block. The sines, as SineOfPhaseRows gives them, are added up for every frame i, lowest
+// oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ... With level (else null), each
+// sine is first weighed as VoiceContributions weighs a voice's value: ((1 + amSum[i]) * sine[k][i])
+// * level[k][i] in its first sounding[k] frames, +0.0 after them. Only the first frames entries of
+// the sum are of use.
+void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
+              const double* const* level, const double* amSum, int count, int frames, double* sum);
 
 // Each voice's share of the mix in each frame of a block, for the count voices whose slots are
 // given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
@@ -79,6 +104,13 @@ void RandomRowSums(uint32_t waveform, const double (*phases)[BlockFrames], const
 // the pitch is basePitch) divided by 192000. The arrays hold count rounded up to a multiple of 4.
 void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
                      double* step);
+
+// The phase increment of each of count voices in each frame of a block in which FM moves their
+// pitch: step[a][i] = the frequency of basePitch[a] + fmSum[i] (as FrequenciesOfPitches gives it;
+// baseFrequency[a] where that is basePitch[a]) divided by 192000, in the voice's first
+// sounding[a] frames, and 0.0 after them.
+void BlockVoiceSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
+                     int count, double (*step)[BlockFrames]);
 
 // The last steps of the renderer for each frame: overdrive, the ceiling, and the 16-bit sample
 // (as SampleFromMix) written to both channels.
@@ -116,6 +148,8 @@ struct Kernels {
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);
     void (*sineRows)(const double (*)[BlockFrames], const StepTable* const*, int, int, double (*)[BlockFrames]);
+    void (*sineSums)(double*, const double*, const StepTableGroup*, const int*, const double* const*, const double*,
+                     int, int, double*);
     void (*contributions)(const double (*)[BlockFrames], const double (*)[BlockFrames], const int*, const int*, int,
                           const double*, double (*)[BlockFrames]);
     void (*drawMasks)(const double (*)[BlockFrames], const int*, const int32_t*, int, uint32_t*,
@@ -125,6 +159,7 @@ struct Kernels {
     void (*rowSums)(uint32_t, const double (*)[BlockFrames], const uint32_t*, const double (*)[BlockFrames], double*,
                     double*, int, int, int, bool, double*);
     void (*voiceSteps)(const double*, const double*, const double*, int, double*);
+    void (*blockSteps)(const double*, const double*, const double*, const int*, int, double (*)[BlockFrames]);
     void (*samples)(const double*, int, double, double, int16_t*);
 };
 

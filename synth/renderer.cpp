@@ -38,6 +38,7 @@ struct ModulatorRow {
     double sum[BlockFrames];
     StepTable tables[RowKeys];  // for the sine
     const StepTable* tablePointers[RowKeys];
+    StepTableGroup groups[(KeyCount + 3) / 4];  // the tables side by side, for the sine sums
 };
 
 // Working storage of one buffer: static, so that rendering allocates nothing.
@@ -52,15 +53,19 @@ double baseFrequency[VoiceCount];
 int activeCount;
 int activeSlots[VoiceCount];
 double voiceStep[VoiceCount][BlockFrames];
-double voiceStepBase[VoiceCount][BlockFrames];  // each voice's own pitch, and its frequency, in every frame
-double voiceStepKnown[VoiceCount][BlockFrames];
 double voicePhase[VoiceCount][BlockFrames];  // phase after each frame; then the value
 double contribution[VoiceCount][BlockFrames];
 double mix[BlockFrames];
 bool fmConstant;  // fmSum is 0 in every frame of the block, so no voice pitch moves
 // No voice pitch moves in the whole buffer: sine voices advance by a fixed step and use its table.
 bool voiceTablesUsed;
+double voiceTableSteps[VoiceCount];  // baseFrequency / 192000, the step of each table
 StepTable voiceTables[VoiceCount];
+// The tables of the sounding voices in groups of four, for groupedCount voices of the slots
+// groupedSlots (none, -1, until the tables are built).
+StepTableGroup voiceGroups[VoiceCount / 4];
+int groupedCount = -1;
+int groupedSlots[VoiceCount];
 
 bool IsRandom(uint32_t waveform)
 {
@@ -108,6 +113,7 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
         BuildStepTables(m.step, m.count, m.tables);
         for (int k = 0; k < m.count; ++k)
             m.tablePointers[k] = &m.tables[k];
+        GroupStepTables(m.tablePointers, m.count, m.groups);
     }
 }
 
@@ -130,15 +136,22 @@ void WaveValues(uint32_t waveform, const double* phase, double* out, int count)
         ShapesOfPhases(waveform, phase, out, count, synth.squareDuty, synth.trianglePeak);
 }
 
-// The row sum of every frame for a row without random values, keys added lowest first.
-void SumRow(ModulatorRow& m, int frames)
+// The row sum of every frame for a row of Square, Sawtooth or Triangle keys, added lowest first.
+void SumRow(ModulatorRow& m)
 {
-    if (m.waveform == Sine)
-        SineOfPhaseRows(m.phase, m.tablePointers, m.count, frames, m.phase);
-    else
-        ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty,
-                       synth.trianglePeak);
+    ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty, synth.trianglePeak);
     SumRows(m.phase, m.count, m.sum);
+}
+
+// A sine row: its keys advanced through the block and their sines summed in one pass.
+void SineRow(ModulatorRow& m, int frames)
+{
+    double* phases = synth.modulatorPhase[m.row];
+    for (int k = 0; k < m.count; ++k)
+        m.start[k] = phases[m.notes[k]];
+    SineSums(m.start, m.step, m.groups, nullptr, nullptr, nullptr, m.count, frames, m.sum);
+    for (int k = 0; k < m.count; ++k)
+        phases[m.notes[k]] = m.start[k];
 }
 
 // One voice's envelope through the frames of a block that starts at clock c0: the level of each
@@ -222,9 +235,18 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, double* out)
     return frames;
 }
 
+// Sine voices at their fixed steps (no pitch moves, the step tables are built): they are advanced
+// together with their mix, in MixVoices.
+bool VoicesAtTableSteps()
+{
+    return voiceTablesUsed && fmConstant;
+}
+
 // Each sounding voice's phase increment per frame of the block (0 once it has stopped sounding).
 void VoiceSteps(int frames)
 {
+    if (VoicesAtTableSteps())
+        return;
     if (synth.waveform[Play] > Noise) {
         // A silent waveform leaves the voice phases where they are.
         for (int a = 0; a < activeCount; ++a)
@@ -232,39 +254,33 @@ void VoiceSteps(int frames)
                 voiceStep[a][i] = 0.0;
         return;
     }
-    for (int a = 0; a < activeCount; ++a) {
-        const int v = activeSlots[a];
-        const int sounding = soundingFrames[v];
-        double* step = voiceStep[a];
-        if (fmConstant) {
+    if (fmConstant) {
+        for (int a = 0; a < activeCount; ++a) {
+            const int v = activeSlots[a];
             const double d = baseFrequency[v] / 192000.0;
             for (int i = 0; i < BlockFrames; ++i)
-                step[i] = d;
-            for (int i = sounding; i < BlockFrames; ++i)
-                step[i] = 0.0;
-        } else {
-            const double base = basePitch[v];
-            for (int i = 0; i < BlockFrames; ++i) {
-                step[i] = base + fmSum[i];
-                voiceStepBase[a][i] = base;
-                voiceStepKnown[a][i] = baseFrequency[v];
-            }
+                voiceStep[a][i] = i < soundingFrames[v] ? d : 0.0;
         }
-    }
-    if (fmConstant)
         return;
-    // The frequency of each pitch (the known one where FM leaves it where it was), as a step.
-    VoicePhaseSteps(voiceStep[0], voiceStepBase[0], voiceStepKnown[0], activeCount * BlockFrames, voiceStep[0]);
-    for (int a = 0; a < activeCount; ++a) {
-        for (int i = soundingFrames[activeSlots[a]]; i < BlockFrames; ++i)
-            voiceStep[a][i] = 0.0;
     }
+    double base[VoiceCount];
+    double known[VoiceCount];
+    int sounding[VoiceCount];
+    for (int a = 0; a < activeCount; ++a) {
+        const int v = activeSlots[a];
+        base[a] = basePitch[v];
+        known[a] = baseFrequency[v];
+        sounding[a] = soundingFrames[v];
+    }
+    BlockVoiceSteps(fmSum, base, known, sounding, activeCount, voiceStep);
     (void)frames;
 }
 
 // Advances the voice phases through the block, four voices side by side.
 void AdvanceVoices(int frames)
 {
+    if (VoicesAtTableSteps())
+        return;
     if (fmConstant && synth.waveform[Play] <= Noise) {
         bool whole = true;
         for (int a = 0; a < activeCount; ++a)
@@ -333,6 +349,36 @@ void MixVoices(int frames)
             for (int i = 0; i < BlockFrames; ++i)
                 voicePhase[a][i] = 0.0;
         }
+    } else if (VoicesAtTableSteps()) {
+        // Each voice advances by its fixed step while it sounds (as VoiceSteps and AdvanceVoices
+        // would), and its sine, weighed by the amplitude modulation and its level, goes to the mix.
+        double start[VoiceCount];
+        double step[VoiceCount];
+        int sounding[VoiceCount];
+        const double* levels[VoiceCount];
+        static_assert(VoiceCount % 4 == 0, "whole groups of four voices");
+        bool regroup = groupedCount != activeCount;
+        for (int a = 0; a < VoiceCount; ++a) {
+            const int v = a < activeCount ? activeSlots[a] : 0;
+            start[a] = a < activeCount ? synth.voicePhase[v] : 0.0;
+            step[a] = a < activeCount ? voiceTableSteps[v] : 0.0;
+            sounding[a] = a < activeCount ? soundingFrames[v] : 0;
+            levels[a] = level[v];
+            regroup = regroup || (a < activeCount && groupedSlots[a] != v);
+        }
+        if (regroup) {
+            const StepTable* tables[VoiceCount];
+            for (int a = 0; a < activeCount; ++a) {
+                tables[a] = &voiceTables[activeSlots[a]];
+                groupedSlots[a] = activeSlots[a];
+            }
+            GroupStepTables(tables, activeCount, voiceGroups);
+            groupedCount = activeCount;
+        }
+        SineSums(start, step, voiceGroups, sounding, levels, amSum, activeCount, frames, mix);
+        for (int a = 0; a < activeCount; ++a)
+            synth.voicePhase[activeSlots[a]] = start[a];
+        return;
     } else if (voiceTablesUsed) {
         const StepTable* tables[VoiceCount];
         for (int a = 0; a < activeCount; ++a)
@@ -872,9 +918,13 @@ void RenderBlock(int16_t* buffer, int frames)
     for (ModulatorRow* m : rowsInOrder) {
         if (m->count == 0)
             continue;  // its sum is 0.0 in every frame
+        if (m->waveform == Sine) {
+            SineRow(*m, frames);
+            continue;
+        }
         AdvanceRow(*m, frames);
         if (!IsRandom(m->waveform))
-            SumRow(*m, frames);
+            SumRow(*m);
     }
 
     const bool fmRandom = fm.count > 0 && IsRandom(fm.waveform);
@@ -927,10 +977,10 @@ void RenderFrames(int16_t* buffer, int frames)
     // fmSum is fmDepth times a sum of finite waveform values: 0 in every frame when either is.
     voiceTablesUsed = synth.waveform[Play] == Sine && (rows[0].count == 0 || synth.fmDepth == 0.0);
     if (voiceTablesUsed) {
-        double steps[VoiceCount];
         for (int v = 0; v < VoiceCount; ++v)
-            steps[v] = baseFrequency[v] / 192000.0;
-        BuildStepTables(steps, VoiceCount, voiceTables);
+            voiceTableSteps[v] = baseFrequency[v] / 192000.0;
+        BuildStepTables(voiceTableSteps, VoiceCount, voiceTables);
+        groupedCount = -1;
     }
     for (int start = 0; start < frames; start += BlockFrames) {
         const int n = frames - start < BlockFrames ? frames - start : BlockFrames;

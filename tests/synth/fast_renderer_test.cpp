@@ -313,6 +313,80 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
     std::printf("sine rows: worst %.2f units of 2^-53\n", worst);
 }
 
+// SineSums against its steps taken one at a time: the phases advanced frame by frame, their sines
+// by SineOfPhaseRows, each weighed by VoiceContributions where levels are given, then SumRows.
+TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
+{
+    struct Case {
+        int count;
+        int frames;
+        bool stopping;  // some oscillators stop sounding within the block
+        bool weighed;   // voices: weighed by the amplitude modulation and their levels
+        double start;   // phase of the first oscillator before the first block
+    };
+    const Case cases[] = {
+        {1, 32, false, false, 0.0},        {3, 32, false, false, 12.5},     {8, 32, false, true, 3.0e5},
+        {13, 7, false, false, 1000.0},     {16, 32, true, true, 0.0},       {16, 1, true, true, 77.7},
+        {6, 32, false, false, 3.0e7},      {9, 31, true, false, 1.2e9},     {12, 32, false, true, 2.0e13},
+        {5, 19, false, true, 16777000.0},  {88, 32, false, false, 0.25},    {2, 32, true, true, 5.0e15},
+    };
+    constexpr int Most = 88;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " oscillators, " << c.frames << " frames, from " << c.start);
+        const int lanes = (c.count + 3) & ~3;
+        double steps[Most + 3] = {}, phase[Most + 3] = {}, expectedPhase[Most + 3] = {};
+        int sounding[Most + 3] = {};
+        for (int k = 0; k < c.count; ++k) {
+            steps[k] = 1.43e-4 * std::pow(1.37, k % 23) * (k % 5 == 4 ? 1e-3 : 1.0);
+            phase[k] = expectedPhase[k] = c.start * (1.0 + 0.013 * k) + 0.0731 * k;
+            sounding[k] = c.stopping ? (7 * k + 3) % (c.frames + 1) : c.frames;
+        }
+        StepTable tables[Most];
+        BuildStepTables(steps, c.count, tables);
+        const StepTable* tablePointers[Most];
+        double level[Most][BlockFrames];
+        const double* levels[Most];
+        int slots[Most];
+        for (int k = 0; k < c.count; ++k) {
+            tablePointers[k] = &tables[k];
+            for (int i = 0; i < BlockFrames; ++i)
+                level[k][i] = 0.3 + 0.01 * ((k + 3 * i) % 17);
+            levels[k] = level[k];
+            slots[k] = k;
+        }
+        StepTableGroup groups[Most / 4];
+        GroupStepTables(tablePointers, c.count, groups);
+        double amSum[BlockFrames];
+        for (int i = 0; i < BlockFrames; ++i)
+            amSum[i] = 0.7 * std::sin(0.3 * i + c.start);
+        for (int block = 0; block < 40; ++block) {
+            double rows[Most][BlockFrames];
+            for (int k = 0; k < c.count; ++k) {
+                for (int i = 0; i < c.frames; ++i) {
+                    expectedPhase[k] += i < sounding[k] ? steps[k] : 0.0;
+                    rows[k][i] = expectedPhase[k];
+                }
+                for (int i = c.frames; i < BlockFrames; ++i)
+                    rows[k][i] = expectedPhase[k];  // the frames after the block stay where it ends
+            }
+            double values[Most][BlockFrames], expected[BlockFrames];
+            SineOfPhaseRows(rows, tablePointers, c.count, c.frames, values);
+            if (c.weighed) {
+                double shares[Most][BlockFrames];
+                VoiceContributions(values, level, slots, sounding, c.count, amSum, shares);
+                SumRows(shares, c.count, expected);
+            } else {
+                SumRows(values, c.count, expected);
+            }
+            double sum[BlockFrames];
+            SineSums(phase, steps, groups, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
+                     amSum, c.count, c.frames, sum);
+            ASSERT_EQ(std::memcmp(phase, expectedPhase, lanes * sizeof(double)), 0) << "block " << block;
+            ASSERT_EQ(std::memcmp(sum, expected, c.frames * sizeof(double)), 0) << "block " << block;
+        }
+    }
+}
+
 // 440 * 2^y rounded twice (the power, then the product) lies within 1.36 units in the last place
 // of the exact value even when the power is correctly rounded.
 TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
@@ -340,6 +414,42 @@ TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
         same += out[i] == NoteFrequency(p);
     }
     std::printf("frequency kernel: %zu of %zu equal to the library\n", same, pitch.size());
+}
+
+// The voices' steps of a block under FM against the frequencies of their pitches one by one.
+TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
+{
+    struct Case {
+        double fmScale;  // fmSum[i] = fmScale * (a wave through the block)
+        bool someUnmoved;  // fmSum is 0.0 in some frames
+    };
+    const Case cases[] = {{0.37, false}, {24.0, true}, {1500.0, false}, {1e5, true}, {0.0, true}, {1e-12, false}};
+    const double basePitch[VoiceCount] = {24, 29, 34, 39, 44, 49, 54, 59, 64, 69, 74, 79, 84, 89, 94, 99};
+    double baseFrequency[VoiceCount];
+    int sounding[VoiceCount];
+    for (int a = 0; a < VoiceCount; ++a) {
+        baseFrequency[a] = NoteFrequency(basePitch[a]);
+        sounding[a] = (11 * a) % (BlockFrames + 1);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "FM scale " << c.fmScale);
+        double fmSum[BlockFrames];
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = (c.someUnmoved && i % 5 == 0) ? 0.0 : c.fmScale * std::sin(0.7 * i + 0.2);
+        double step[VoiceCount][BlockFrames];
+        BlockVoiceSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
+        for (int a = 0; a < VoiceCount; ++a) {
+            double pitch[BlockFrames], frequency[BlockFrames];
+            for (int i = 0; i < BlockFrames; ++i)
+                pitch[i] = basePitch[a] + fmSum[i];
+            FrequenciesOfPitches(pitch, frequency, BlockFrames);
+            for (int i = 0; i < BlockFrames; ++i) {
+                const double f = pitch[i] == basePitch[a] ? baseFrequency[a] : frequency[i];
+                const double expected = i < sounding[a] ? f / 192000.0 : 0.0;
+                ASSERT_EQ(std::memcmp(&step[a][i], &expected, sizeof expected), 0) << "voice " << a << " frame " << i;
+            }
+        }
+    }
 }
 
 // The baseline and AVX2 builds of the kernels give the same bits (the renderer uses whichever the
@@ -401,6 +511,35 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
     g.sineRows(phase, pointers, Rows, BlockFrames, rg);
     a.sineRows(phase, pointers, Rows, BlockFrames, ra);
     EXPECT_TRUE(same(rg[0], ra[0], Rows * BlockFrames)) << "sine rows";
+    {
+        // Phases past 2^24 and past 2^30 cycles (the other sine forms), stopping oscillators, levels.
+        double start[Rows], phaseG[Rows], phaseA[Rows], level[Rows][BlockFrames], amSum[BlockFrames];
+        const double* levels[Rows];
+        int sounding[Rows];
+        for (int k = 0; k < Rows; ++k) {
+            start[k] = std::pow(10.0, k * 1.3 - 2.0);
+            sounding[k] = (5 * k) % (BlockFrames + 1);
+            for (int i = 0; i < BlockFrames; ++i)
+                level[k][i] = 0.5 + 0.01 * (k + i);
+            levels[k] = level[k];
+        }
+        for (int i = 0; i < BlockFrames; ++i)
+            amSum[i] = 0.1 * i - 1.0;
+        StepTableGroup groups[Rows / 4];
+        GroupStepTables(pointers, Rows, groups);
+        for (int frames : {BlockFrames, 13}) {
+            for (bool weighed : {false, true}) {
+                double sg[BlockFrames], sa[BlockFrames];
+                std::memcpy(phaseG, start, sizeof start);
+                std::memcpy(phaseA, start, sizeof start);
+                g.sineSums(phaseG, steps, groups, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
+                           Rows, frames, sg);
+                a.sineSums(phaseA, steps, groups, weighed ? sounding : nullptr, weighed ? levels : nullptr, amSum,
+                           Rows, frames, sa);
+                EXPECT_TRUE(same(sg, sa, frames) && same(phaseG, phaseA, Rows)) << "sine sums, " << frames << " frames";
+            }
+        }
+    }
     int frames[Rows];
     int32_t next[Rows];
     uint32_t mg[Rows], ma[Rows];
@@ -429,6 +568,20 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         a.randomValues(w, phase, mg, phase, fa, pa, ca, Small, ra);
         EXPECT_TRUE(same(rg[0], ra[0], Small * BlockFrames)) << "waveform " << w;
         EXPECT_TRUE(same(pg, pa, Small) && same(cg, ca, Small));
+    }
+    {
+        double fmSum[BlockFrames], base[Rows], known[Rows], stepG[Rows][BlockFrames], stepA[Rows][BlockFrames];
+        int sounding[Rows];
+        for (int i = 0; i < BlockFrames; ++i)
+            fmSum[i] = i % 7 == 0 ? 0.0 : 30.0 * std::sin(0.9 * i) * std::pow(2.0, i % 12);
+        for (int k = 0; k < Rows; ++k) {
+            base[k] = 20.0 + 7.0 * k;
+            known[k] = NoteFrequency(base[k]);
+            sounding[k] = (9 * k) % (BlockFrames + 1);
+        }
+        g.blockSteps(fmSum, base, known, sounding, Rows, stepG);
+        a.blockSteps(fmSum, base, known, sounding, Rows, stepA);
+        EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "block voice steps";
     }
     int16_t sg[2 * BlockFrames * Rows], sa[2 * BlockFrames * Rows];
     for (int i = 0; i < n; ++i)
