@@ -527,8 +527,8 @@ void RandomVoiceValues()
         previous[a] = synth.voicePrevious[activeSlots[a]];
         current[a] = synth.voiceCurrent[activeSlots[a]];
     }
-    RandomWaveValues(synth.waveform[Play], voicePhase, voiceMask, voiceDrawn, voiceFractionsKnown ? voiceFraction : nullptr,
-                     previous, current, activeCount, voicePhase);
+    RandomWaveValues(synth.waveform[Play], voicePhase, voiceMask, voiceDrawn,
+                     voiceFractionsKnown ? voiceFraction : nullptr, previous, current, activeCount, voicePhase);
     for (int a = 0; a < activeCount; ++a) {
         synth.voicePrevious[activeSlots[a]] = previous[a];
         synth.voiceCurrent[activeSlots[a]] = current[a];

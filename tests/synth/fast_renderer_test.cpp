@@ -75,7 +75,8 @@ long double TrueSine(double x)
     const int quarter = static_cast<int>(shifted >> 126);
     const __int128 rest = static_cast<__int128>(shifted & ((static_cast<unsigned __int128>(1) << 126) - 1)) -
                           static_cast<__int128>(half);
-    const long double angle = std::ldexp(static_cast<long double>(rest), -128) * 6.283185307179586476925286766559005768L;
+    const long double angle =
+        std::ldexp(static_cast<long double>(rest), -128) * 6.283185307179586476925286766559005768L;
     switch (quarter) {
     case 0: return std::sin(angle);
     case 1: return std::cos(angle);

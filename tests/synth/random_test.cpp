@@ -33,7 +33,8 @@ TEST(Random, PeekDoesNotMoveAndSkipTakes)
         int skip;
         int peek;
     };
-    const Step steps[] = {{0, 1}, {3, 10}, {600, 21}, {0, 700}, {1, 2000}, {1500, 1}, {0, 0}, {624, 624}, {5, 9000}, {7000, 3}};
+    const Step steps[] = {{0, 1},    {3, 10}, {600, 21},  {0, 700},   {1, 2000},
+                          {1500, 1}, {0, 0},  {624, 624}, {5, 9000}, {7000, 3}};
     for (uint32_t seed : {5489u, 7u}) {
         RandomSeed(seed);
         std::mt19937 reference(seed);
@@ -45,7 +46,8 @@ TEST(Random, PeekDoesNotMoveAndSkipTakes)
             RandomPeekUnits(ahead.data(), step.peek);
             std::mt19937 copy = reference;
             for (int i = 0; i < step.peek; ++i)
-                ASSERT_EQ(ahead[static_cast<size_t>(i)], copy() * (1.0 / 4294967295.0)) << "seed " << seed << " value " << i;
+                ASSERT_EQ(ahead[static_cast<size_t>(i)], copy() * (1.0 / 4294967295.0))
+                    << "seed " << seed << " value " << i;
         }
         EXPECT_EQ(RandomNext(), reference());
     }
