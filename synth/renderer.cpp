@@ -728,23 +728,33 @@ void InterleavedBlock(int frames, bool amRandom)
         HeldPrefix(current, 0, prefix);
 
     int position = 0;  // how many numbers the frames before `start` take
-    bool voicesDrawing = false;  // some voice drew in the last frame done (as at very high pitches)
     int amPosition[BlockFrames];
-    // A voice whose half-cycle count is saturated draws in every frame it sounds (extreme FM):
-    // those draws are known beforehand and never end a group.
+    // The guess of which voices draw in the group's frames: a voice whose half-cycle count is
+    // saturated draws in every frame it sounds, and one that drew in the last frame done with a
+    // step of half a cycle or more most likely draws in every frame again (a pitch far above
+    // hearing, under strong FM); the others not at all. Only a voice that does otherwise can end a
+    // group early.
     bool saturated[VoiceCount];
-    int saturatedDraws[BlockFrames] = {};
+    bool drewLast[VoiceCount];
     for (int a = 0; a < activeCount; ++a) {
         saturated[a] = !(2.0 * phase[a] < 2147483647.0);
-        for (int i = 0; i < sounding[a] && saturated[a]; ++i)
-            ++saturatedDraws[i];
+        drewLast[a] = false;
     }
     for (int start = 0; start < frames;) {
         const int first = start & ~3;
         int end = first + 4 < frames ? first + 4 : frames;
-        if (voicesDrawing)
-            end = start + 1;  // they will most likely draw again: one frame at a time
-        // The key draws of the group, as if no other voice drew before its last frame.
+        uint32_t guessed[VoiceCount];
+        int guessedDraws[4] = {0, 0, 0, 0};
+        for (int a = 0; a < activeCount; ++a) {
+            const int stop = end < sounding[a] ? end : sounding[a];
+            guessed[a] = 0;
+            if ((saturated[a] || drewLast[a]) && stop > start) {
+                guessed[a] = ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+                for (int i = start; i < stop; ++i)
+                    ++guessedDraws[i - first];
+            }
+        }
+        // The key draws of the group, with the voice draws as guessed.
         int p = position;
         bool keysDrawAfter[4] = {false, false, false, false};  // some key draws after this frame of the group
         for (int i = start; i < end; ++i) {
@@ -755,7 +765,7 @@ void InterleavedBlock(int frames, bool amRandom)
                         keysDrawAfter[j - first] = true;
                 }
             }
-            p += rowFrameDraws[1][i] + saturatedDraws[i];
+            p += rowFrameDraws[1][i] + guessedDraws[i - first];
         }
         if (hold) {
             HeldSums(start, end, current, prefix);
@@ -789,7 +799,7 @@ void InterleavedBlock(int frames, bool amRandom)
         uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
         int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
         uint32_t anyDraw = 0;
-        uint32_t unforeseen = 0;  // frames in which a voice that is not saturated draws
+        uint32_t unforeseen = 0;  // frames in which some voice draws otherwise than guessed
         for (int a = 0; a < activeCount; ++a) {
             drawFrames[a] = 0;
             const int stop = end < sounding[a] ? end : sounding[a];
@@ -819,9 +829,10 @@ void InterleavedBlock(int frames, bool amRandom)
                 }
             }
             anyDraw |= drawFrames[a];
-            unforeseen |= drawFrames[a];
         }
-        // An unforeseen voice draw before a key draw of the group ends the group with its frame.
+        for (int a = 0; a < activeCount; ++a)
+            unforeseen |= drawFrames[a] ^ guessed[a];
+        // A voice draw otherwise than guessed before a key draw of the group ends the group.
         for (uint32_t bits = unforeseen; bits != 0; bits &= bits - 1) {
             const int i = __builtin_ctz(bits);
             if (keysDrawAfter[i - first]) {
@@ -842,7 +853,10 @@ void InterleavedBlock(int frames, bool amRandom)
                 voiceMask[a] |= kept;
             }
         }
-        voicesDrawing = ((unforeseen >> (end - 1)) & 1u) != 0;
+        for (int a = 0; a < activeCount; ++a) {
+            // Drew in the last frame, stepping a half-cycle or more in it.
+            drewLast[a] = ((drawFrames[a] >> (end - 1)) & 1u) != 0 && step[a * n + end - 1 - start] >= 0.5;
+        }
         // The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first.
         for (int i = start; i < end; ++i) {
             position += rowFrameDraws[0][i];
