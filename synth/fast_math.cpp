@@ -165,6 +165,12 @@ void ShapesOfPhases(uint32_t waveform, const double* phase, double* out, int cou
     fastmath::kernels->shapes(waveform, phase, out, count, squareDuty, trianglePeak);
 }
 
+void ShapeRowSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double squareDuty,
+                  double trianglePeak, double* sum)
+{
+    fastmath::kernels->shapeSums(waveform, phase, count, squareDuty, trianglePeak, sum);
+}
+
 void AdvancePhases(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
 {
     fastmath::kernels->advance(phase, step, count, frames, out);

@@ -24,6 +24,11 @@ void FrequenciesOfPitches(const double* pitch, double* out, int count);
 void ShapesOfPhases(uint32_t waveform, const double* phase, double* out, int count, double squareDuty,
                     double trianglePeak);
 
+// The row sum of every frame of count keys of the Square (1), Sawtooth (2) or Triangle (3)
+// waveform, keys added lowest first: ShapesOfPhases and SumRows in one pass.
+void ShapeRowSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double squareDuty,
+                  double trianglePeak, double* sum);
+
 // For each of count oscillators (count a multiple of 4), advances phase[k] by step[k] once per
 // frame for the given number of frames, writing the phase after each frame to out[k][frame].
 void AdvancePhases(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames]);
@@ -144,6 +149,7 @@ struct Kernels {
     void (*sine)(const double*, double*, int);
     void (*frequencies)(const double*, double*, int);
     void (*shapes)(uint32_t, const double*, double*, int, double, double);
+    void (*shapeSums)(uint32_t, const double (*)[BlockFrames], int, double, double, double*);
     void (*advance)(double*, const double*, int, int, double (*)[BlockFrames]);
     void (*sumRows)(const double (*)[BlockFrames], int, double*);
     void (*tables)(const double*, int, StepTable*);

@@ -139,8 +139,7 @@ void WaveValues(uint32_t waveform, const double* phase, double* out, int count)
 // The row sum of every frame for a row of Square, Sawtooth or Triangle keys, added lowest first.
 void SumRow(ModulatorRow& m)
 {
-    ShapesOfPhases(m.waveform, m.phase[0], m.phase[0], m.count * BlockFrames, synth.squareDuty, synth.trianglePeak);
-    SumRows(m.phase, m.count, m.sum);
+    ShapeRowSums(m.waveform, m.phase, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
 }
 
 // A sine row: its keys advanced through the block and their sines summed in one pass.

@@ -494,6 +494,15 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         g.shapes(w, phase[0], x, n, 0.37, 0.81);
         a.shapes(w, phase[0], y, n, 0.37, 0.81);
         EXPECT_TRUE(same(x, y, n)) << "waveform " << w;
+        // The row sums in one pass: the same as the values summed.
+        double sums[2][BlockFrames];
+        g.shapeSums(w, phase, Rows, 0.37, 0.81, sums[0]);
+        a.shapeSums(w, phase, Rows, 0.37, 0.81, sums[1]);
+        double values[Rows][BlockFrames], expected[BlockFrames];
+        g.shapes(w, phase[0], values[0], Rows * BlockFrames, 0.37, 0.81);
+        g.sumRows(values, Rows, expected);
+        EXPECT_TRUE(same(sums[0], sums[1], BlockFrames)) << "row sums of waveform " << w;
+        EXPECT_TRUE(same(sums[0], expected, BlockFrames)) << "row sums of waveform " << w << " as values summed";
     }
     double pitch[Rows * BlockFrames];
     for (int i = 0; i < n; ++i)
