@@ -408,12 +408,14 @@ def upward_crossings(samples):
 
 def frequency(samples):
     """Fundamental frequency from the upward zero crossings of a steady stretch: the mean of the
-    periods within 2 % of their median, so that a stray crossing cannot move it."""
+    periods within 0.2 % of their median (a steady tone's periods agree far closer than that), so
+    that neither a stray crossing nor the few periods at the ends of the stretch, where the note
+    starts or another sound overlaps it, can move it."""
     p = periods(samples)
     if len(p) < 3:
         raise HarnessError("too few zero crossings (%d) to measure a pitch" % (len(p) + 1))
     middle = sorted(p)[len(p) // 2]
-    kept = [x for x in p if abs(x - middle) <= 0.02 * middle]
+    kept = [x for x in p if abs(x - middle) <= 0.002 * middle]
     return RATE * len(kept) / sum(kept)
 
 
