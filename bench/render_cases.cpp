@@ -19,12 +19,11 @@ std::vector<RenderCase> RenderCases()
         cases.push_back({std::string("Worst_16Voices_176Keys/") + waveNames[w], w, true, 1.0, false});
         cases.push_back({std::string("Voices16_NoModulators/") + waveNames[w], w, false, 0.0, false});
     }
-    // The slowest mixture of waveforms found by trying all 216 (noise voices moved by noise FM keys).
-    cases.push_back({"Worst_16Voices_176Keys/Noise_NoiseFm_SawtoothAm", 5, true, 1.0, false, 5, 2});
     // FM at full depth: 88 keys at 24 semitones each drive the voice phases far beyond 2^53.
     cases.push_back({"Worst_16Voices_176Keys_FullFmDepth/Sine", 0, true, 24.0, false});
-    // And the slowest mixture there: random voices drawing in every frame, moved by random keys.
-    cases.push_back({"Worst_16Voices_176Keys_FullFmDepth/SampleAndHold_SineAm", 4, true, 24.0, false, 4, 0});
+    // And the slowest mixture there, of all 216 tried: noise voices drawing in nearly every frame,
+    // moved by noise keys.
+    cases.push_back({"Worst_16Voices_176Keys_FullFmDepth/Noise_SineAm", 5, true, 24.0, false, 5, 0});
     // The formula-by-formula renderer, for scale.
     cases.push_back({"Reference_Worst_16Voices_176Keys/Sine", 0, true, 1.0, true});
     cases.push_back({"Reference_Voices16_NoModulators/Sine", 0, false, 0.0, true});
