@@ -410,6 +410,12 @@ int32_t NextStepAfter(int32_t k)
     return k < INT32_MAX ? k + 1 : INT32_MAX;
 }
 
+// The mask of frames start..stop-1 of a block (bit i for frame i).
+uint32_t FramesBetween(int start, int stop)
+{
+    return ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+}
+
 // The frames (bit i for frame i, among the first `frames`) in which a random oscillator draws,
 // given its phase after each frame, for phases of any size. A phase never falls, so when the
 // count of the last frame is below nextStep no frame draws.
@@ -540,7 +546,7 @@ void RandomVoicesMix()
         const uint32_t mask = voiceMask[a];
         if (mask != 0) {
             const int32_t k = HalfCycles(voicePhase[a][31 - __builtin_clz(mask)]);
-            synth.voiceNextStep[activeSlots[a]] = k < INT32_MAX ? k + 1 : INT32_MAX;
+            synth.voiceNextStep[activeSlots[a]] = NextStepAfter(k);
         }
     }
     RandomVoiceValues();
@@ -691,11 +697,11 @@ void HeldSums(int start, int end, const double* current, const double* prefix)
 void InterleavedBlock(int frames, bool amRandom)
 {
     ScheduleRow(0, frames);
-    if (amRandom)
+    if (amRandom) {
         ScheduleRow(1, frames);
-    if (!amRandom) {
+    } else {
         for (int i = 0; i < BlockFrames; ++i)
-            rowFrameDraws[1][i] = 0;
+            rowFrameDraws[1][i] = 0;  // no AM draws to count
     }
     ModulatorRow& fm = rows[0];
     double previous[RowKeys];
@@ -748,7 +754,7 @@ void InterleavedBlock(int frames, bool amRandom)
             const int stop = end < sounding[a] ? end : sounding[a];
             guessed[a] = 0;
             if ((saturated[a] || drewLast[a]) && stop > start) {
-                guessed[a] = ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+                guessed[a] = FramesBetween(start, stop);
                 for (int i = start; i < stop; ++i)
                     ++guessedDraws[i - first];
             }
@@ -810,7 +816,7 @@ void InterleavedBlock(int frames, bool amRandom)
             if (stop <= start)
                 continue;
             if (saturated[a]) {
-                drawFrames[a] = ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+                drawFrames[a] = FramesBetween(start, stop);
                 for (int i = start; i < stop; ++i)
                     drawCount[a][i - first] = INT32_MAX;
                 anyDraw |= drawFrames[a];
@@ -824,7 +830,7 @@ void InterleavedBlock(int frames, bool amRandom)
                 if (k >= next) {
                     drawFrames[a] |= 1u << i;
                     drawCount[a][i - first] = k;
-                    next = k < INT32_MAX ? k + 1 : INT32_MAX;
+                    next = NextStepAfter(k);
                 }
             }
             anyDraw |= drawFrames[a];
@@ -839,7 +845,7 @@ void InterleavedBlock(int frames, bool amRandom)
                 break;
             }
         }
-        const uint32_t done = ((end >= 32 ? 0u : 1u << end) - 1u) & ~((1u << start) - 1u);
+        const uint32_t done = FramesBetween(start, end);
         for (int a = 0; a < activeCount; ++a) {
             const int stop = end < sounding[a] ? end : sounding[a];
             if (stop > start)
@@ -848,7 +854,7 @@ void InterleavedBlock(int frames, bool amRandom)
             if (kept != 0) {
                 const int last = 31 - __builtin_clz(kept);
                 const int32_t k = drawCount[a][last - first];
-                nextStep[a] = k < INT32_MAX ? k + 1 : INT32_MAX;
+                nextStep[a] = NextStepAfter(k);
                 voiceMask[a] |= kept;
             }
         }
