@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "app/synth_state.h"
+#include "audio/buffer_cycle.h"
 #include "record/record_win.h"
-#include "record/wave_io.h"
-#include "score/sequencer.h"
-#include "synth/renderer.h"
 
 HWAVEOUT audioDevice = nullptr;
 WAVEHDR audioBuffers[AudioBufferCount];
@@ -43,9 +41,9 @@ void OpenAudio(HWND window)
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 2;
-    format.nSamplesPerSec = 192000;
-    format.nAvgBytesPerSec = 768000;
+    format.nSamplesPerSec = SampleRate;
     format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = SampleRate * format.nBlockAlign;
     format.wBitsPerSample = 16;
     format.cbSize = 18;
 
@@ -98,21 +96,8 @@ void OnBufferDone(WAVEHDR* header)
     if (!IsOurBuffer(header) || header->lpData == nullptr)
         return;
 
-    if (synth.sequencerRunning != 0)
-        SequencerStep();
-
-    int16_t* block = reinterpret_cast<int16_t*>(header->lpData);
-    if (synth.soundActive != 0) {
-        RenderFrames(block, BufferFrames);
-    } else {
-        synth.sampleClock = 0;
-        std::memset(block, 0, AudioBlockBytes);
-    }
-
-    if (synth.recorder != nullptr && synth.sequencerRunning != 0) {
-        synth.recorder->WriteSamples(block, BufferFrames * 2);
-        CheckRecordingAfterWrite();
-    }
+    RefillBuffer(reinterpret_cast<int16_t*>(header->lpData));
+    CheckRecordingAfterWrite();
 
     header->dwBufferLength = AudioBlockBytes;
     waveOutWrite(audioDevice, header, sizeof *header);

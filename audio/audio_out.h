@@ -7,8 +7,10 @@
 
 #include <cstddef>
 
+#include "audio/buffer_cycle.h"
+
 constexpr int AudioBufferCount = 3;
-constexpr DWORD AudioBlockBytes = 16000;  // 4000 frames of two 16-bit samples
+constexpr DWORD AudioBlockBytes = BufferBytes;  // one buffer of the cycle
 
 extern HWAVEOUT audioDevice;
 extern WAVEHDR audioBuffers[AudioBufferCount];

@@ -20,11 +20,11 @@
 
 #include "app/synth_state.h"
 #include "app/trackbars.h"
+#include "audio/buffer_cycle.h"
 #include "record/wave_io.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
-#include "synth/renderer.h"
 
 namespace {
 
@@ -418,25 +418,25 @@ int RenderMain(int argc, char** argv)
         std::fprintf(stderr, "%s: %s: %s\n", programName, outputName, recorder->ErrorText());
         return ExitFile;
     }
-    recorder->sampleRate = 192000;
+    recorder->sampleRate = SampleRate;
     synth.recorder = recorder.get();
     markerSink = options.markers ? PrintMarker : nullptr;
     const bool progress = isatty(fileno(stderr)) != 0;
 
     // "Play", then one refill after another until playback ends by itself.
-    static int16_t block[BufferFrames * 2];
+    static int16_t block[BufferSamples];
     BeginPlayback();
     int32_t performed = 0;
     while (synth.sequencerRunning != 0 && recorder->ErrorText() == nullptr) {
-        SequencerStep();
-        RenderFrames(block, BufferFrames);
-        if (synth.sequencerRunning != 0 || options.tail)
-            recorder->WriteSamples(block, BufferFrames * 2);
+        RefillBuffer(block);
+        // The buffer of the step that ended playback, which the record box leaves out.
+        if (synth.sequencerRunning == 0 && options.tail)
+            recorder->WriteSamples(block, BufferSamples);
         ShowProgress(progress, ++performed);
     }
     for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && recorder->ErrorText() == nullptr; ++n) {
-        RenderFrames(block, BufferFrames);
-        recorder->WriteSamples(block, BufferFrames * 2);
+        RefillBuffer(block);
+        recorder->WriteSamples(block, BufferSamples);
     }
     if (progress)
         std::fprintf(stderr, "\r%*s\r", 60, "");

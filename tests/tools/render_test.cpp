@@ -1,5 +1,5 @@
-// dorvane-render run in-process: its file against the core driven by hand the way the program's
-// sound stream drives it, the tail, markers, and its exit statuses.
+// dorvane-render run in-process: its file against the program's own buffer cycle driven the way
+// the sound stream drives it, the tail, markers, and its exit statuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "app/synth_state.h"
 #include "app/trackbars.h"
+#include "audio/buffer_cycle.h"
 #include "record/wave_io.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
@@ -32,21 +33,6 @@ void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
-}
-
-// One refill of the sound stream: score step, render (or silence), record.
-void Refill(int16_t* block)
-{
-    if (synth.sequencerRunning != 0)
-        SequencerStep();
-    if (synth.soundActive != 0) {
-        RenderFrames(block, BufferFrames);
-    } else {
-        synth.sampleClock = 0;
-        std::memset(block, 0, BufferFrames * 2 * sizeof(int16_t));
-    }
-    if (synth.recorder != nullptr && synth.sequencerRunning != 0)
-        synth.recorder->WriteSamples(block, BufferFrames * 2);
 }
 
 class Render : public ::testing::Test {
@@ -107,19 +93,19 @@ TEST_F(Render, FileIsWhatTheProgramRecordsFromPlayToTheEnd)
         ASSERT_TRUE(SetTrackbarParameter(p[0], p[1]));
     static int16_t block[BufferFrames * 2];
     for (int i = 0; i < 5; ++i)
-        Refill(block);  // silence before anything happens
+        RefillBuffer(block);  // silence before anything happens
     {
         WaveIo recorder(File("by_hand.wav").c_str());  // the record box ticked
         recorder.sampleRate = 192000;
         synth.recorder = &recorder;
         for (int i = 0; i < 3; ++i)
-            Refill(block);  // not recorded: nothing plays yet
+            RefillBuffer(block);  // not recorded: nothing plays yet
         ASSERT_TRUE(ParseScoreString(score.c_str(), nullptr));  // "Play"
         BeginPlayback();
         while (synth.sequencerRunning != 0)
-            Refill(block);
+            RefillBuffer(block);
         for (int i = 0; i < 3; ++i)
-            Refill(block);  // playback over: not recorded
+            RefillBuffer(block);  // playback over: not recorded
         synth.recorder = nullptr;  // the box cleared
     }
     const std::vector<unsigned char> rendered = ReadAll(File("rendered.wav"));
