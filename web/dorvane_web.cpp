@@ -1,0 +1,218 @@
+// The synthesizer's core as the browser page sees it: plain C functions over the one state record,
+// called from the page (for the fixed tables) and from the audio worklet (for everything that
+// sounds). The worklet applies the page's events between two refills, as the window's messages
+// are handled between two buffers.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <emscripten/emscripten.h>
+
+#include "app/synth_state.h"
+#include "app/trackbars.h"
+#include "audio/buffer_cycle.h"
+#include "record/wave_io.h"
+#include "score/parser.h"
+#include "score/sequencer.h"
+#include "synth/random.h"
+
+namespace {
+
+int16_t block[BufferSamples];
+
+// The status line's text: "OK" at start, then the last marker performed.
+char statusText[16] = "OK";
+int32_t statusChanges = 0;
+
+void ShowMarker(const char* text)
+{
+    std::snprintf(statusText, sizeof statusText, "%s", text);
+    statusChanges += 1;
+}
+
+// A finished recording, read back from the in-memory file system for the page to offer.
+uint8_t* recordingData = nullptr;
+int32_t recordingSize = 0;
+char recordingName[64];
+
+void ReadBackRecording(const char* path)
+{
+    delete[] recordingData;
+    recordingData = nullptr;
+    recordingSize = 0;
+    std::snprintf(recordingName, sizeof recordingName, "%s", path);
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            recordingData = new uint8_t[static_cast<std::size_t>(size)];
+            recordingSize = static_cast<int32_t>(std::fread(recordingData, 1, static_cast<std::size_t>(size), file));
+        }
+    }
+    std::fclose(file);
+    std::remove(path);  // the page keeps the bytes; memory holds no second copy
+}
+
+}  // namespace
+
+extern "C" {
+
+// A freshly started synthesizer: the random source seeded, markers going to the status line.
+EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
+{
+    RandomSeed(seed);
+    markerSink = ShowMarker;
+}
+
+// One turn of the buffer cycle; the frames lie in DorvaneBlock(), left and right alternating.
+EMSCRIPTEN_KEEPALIVE void DorvaneRefill()
+{
+    RefillBuffer(block);
+}
+
+EMSCRIPTEN_KEEPALIVE int16_t* DorvaneBlock()
+{
+    return block;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneBlockFrames()
+{
+    return BufferFrames;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSampleRate()
+{
+    return SampleRate;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneStatusText()
+{
+    return statusText;
+}
+
+// Grows by one with every marker shown, so the worklet posts the text only when it changed.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneStatusChanges()
+{
+    return statusChanges;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSequencerRunning()
+{
+    return synth.sequencerRunning;
+}
+
+// noteFlags, RowCount rows of NoteCount 32-bit flags: the lit keys of the drawn keyboards.
+EMSCRIPTEN_KEEPALIVE const int32_t* DorvaneNoteFlags()
+{
+    return &synth.noteFlags[0][0];
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneNoteCount()
+{
+    return NoteCount;
+}
+
+// The trackbar table: field 0 id, 1 minimum, 2 maximum, 3 tic frequency, 4 initial position,
+// 5 page size.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarCount()
+{
+    return TrackbarCount;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
+{
+    if (index < 0 || index >= TrackbarCount)
+        return 0;
+    const TrackbarSetup& setup = trackbarSetups[index];
+    const int32_t fields[] = {setup.id, setup.minimum, setup.maximum, setup.ticFrequency, setup.initialPosition,
+                              setup.pageSize};
+    return field >= 0 && field < 6 ? fields[field] : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
+{
+    return SetTrackbarParameter(id, position) ? 1 : 0;
+}
+
+// A new selection in a waveform list: row 0 voice, 1 FM, 2 AM; item 0 to 5.
+EMSCRIPTEN_KEEPALIVE void DorvaneSetWaveform(int32_t row, int32_t item)
+{
+    if (row >= 0 && row < RowCount && item >= 0 && item <= Noise)
+        synth.waveform[row] = static_cast<uint32_t>(item);
+}
+
+// The score box's text goes here (zero-terminated, at most ScoreTextSize - 1 bytes) before "Play".
+EMSCRIPTEN_KEEPALIVE char* DorvaneScoreText()
+{
+    return scoreText;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreTextSize()
+{
+    return ScoreTextSize;
+}
+
+// "Play": the score text parsed; playback from step 0 when it is valid, nothing else when not.
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePlay()
+{
+    scoreText[ScoreTextSize - 1] = '\0';
+    if (!ParseScoreText(nullptr))
+        return 0;
+    BeginPlayback();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void DorvaneStop()
+{
+    StopPlayback();
+}
+
+// The record box ticked: a new file named after the current time. 0 if it cannot be created.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStart()
+{
+    if (synth.recorder != nullptr)
+        return 1;
+    WaveIo* recorder = new WaveIo();
+    if (recorder->stream == nullptr || recorder->ErrorText() != nullptr) {
+        delete recorder;
+        return 0;
+    }
+    recorder->sampleRate = SampleRate;
+    synth.recorder = recorder;
+    return 1;
+}
+
+// The record box cleared: the file finalised and read back; its bytes are DorvaneRecordingData(),
+// DorvaneRecordingSize() long, named DorvaneRecordingName(). 0 if there was no recording.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStop()
+{
+    WaveIo* recorder = synth.recorder;
+    if (recorder == nullptr)
+        return 0;
+    synth.recorder = nullptr;
+    char path[sizeof recordingName];
+    std::snprintf(path, sizeof path, "%s", recorder->Path());
+    recorder->Finalise();
+    delete recorder;
+    ReadBackRecording(path);
+    return recordingSize;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* DorvaneRecordingData()
+{
+    return recordingData;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordingSize()
+{
+    return recordingSize;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneRecordingName()
+{
+    return recordingName;
+}
+
+}  // extern "C"
