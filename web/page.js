@@ -1,0 +1,244 @@
+// The page as the synthesizer's window: the panel's controls, the drawn keyboards and the
+// computer keyboard send their events to the audio worklet, which holds the core and applies them
+// between two refills; the worklet sends back the lit keys, the status text and the recordings.
+import createDorvaneCore from './dorvane-core.js';
+
+const params = new URLSearchParams(location.search);
+// Test-only: a fixed seed for the random source, and the rendered blocks handed to the page.
+const fixedSeed = params.has('seed') ? Number(params.get('seed')) >>> 0 : null;
+const captureBlocks = params.has('capture');
+
+const waveformItems = ['正弦波', '方形波', 'ノコギリ波', '三角波', 'Sample & Hold', 'ノイズ'];
+const waveformLists = [['c1301', 0], ['c1307', 1], ['c1304', 2]];  // list id, KeyboardRow
+
+// KeyboardEvent.code to the Windows virtual-key code of the key at that position on a JIS
+// keyboard, so that the same physical keys play the same notes as in the program.
+const virtualKeys = {
+  ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11, ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12,
+  Backspace: 0x08, Tab: 0x09, Enter: 0x0D, Escape: 0x1B, Space: 0x20, CapsLock: 0x14,
+  PageUp: 0x21, PageDown: 0x22, End: 0x23, Home: 0x24,
+  ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E,
+  Comma: 0xBC, Period: 0xBE, Slash: 0xBF, IntlRo: 0xE2,
+  Semicolon: 0xBB, Quote: 0xBA, Backslash: 0xDD,
+  BracketLeft: 0xC0, BracketRight: 0xDB,
+  Minus: 0xBD, Equal: 0xDE, IntlYen: 0xDC,
+  Backquote: 0xF3, NonConvert: 0x1D, Convert: 0x1C, KanaMode: 0xF2,
+};
+for (let c = 0x41; c <= 0x5A; ++c) virtualKeys['Key' + String.fromCharCode(c)] = c;
+for (let d = 0; d <= 9; ++d) virtualKeys['Digit' + d] = 0x30 + d;
+for (let f = 1; f <= 12; ++f) virtualKeys['F' + f] = 0x6F + f;
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('keyboards');
+const statusLine = $('status');
+const notice = $('notice');
+
+let context = null;
+let node = null;
+let sequencerRunning = false;
+let noteFlags = null;  // Int32Array, rows of noteCount flags, as last sent by the worklet
+const early = [];      // events from before the worklet was there, in order
+
+window.dorvaneTest = { blocks: [], recordings: [], ready: false, started: false };
+
+function post(message) {
+  if (node) node.port.postMessage(message);
+  else early.push(message);
+}
+
+// Sound starts with the first key, click or "Play", as browsers ask for a gesture.
+function startSound() {
+  if (context && context.state !== 'running') context.resume();
+  window.dorvaneTest.started = true;
+}
+
+function drawKeyboards(core) {
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#fff';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  const noteCount = core._DorvaneNoteCount();
+  const lit = (row, note) => noteFlags !== null && noteFlags[row * noteCount + note] !== 0;
+  // White keys first, the black ones on top; a lit white key is black, a lit black key white.
+  for (const black of [0, 1]) {
+    for (let row = 0; row < 3; ++row) {
+      for (let j = 0; j < core._DorvaneKeyCount(black); ++j) {
+        const f = (k) => core._DorvaneKeyField(row, black, j, k);
+        const [left, top, right, bottom, note] = [f(0), f(1), f(2), f(3), f(4)];
+        const dark = (black === 1) !== lit(row, note);
+        // A GDI rectangle: filled inside, its one-pixel pen border within right and bottom.
+        g.fillStyle = dark ? '#000' : '#fff';
+        g.fillRect(left, top, right - left, bottom - top);
+        g.strokeStyle = '#000';
+        g.lineWidth = 1;
+        g.strokeRect(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+      }
+    }
+  }
+}
+
+function offerRecording(name, bytes) {
+  window.dorvaneTest.recordings.push({ name, bytes });
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/wav' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.textContent = `${name} (${bytes.byteLength} bytes)`;
+  const line = document.createElement('div');
+  line.append(link);
+  $('recordings').append(line);
+  link.click();
+}
+
+function clientPoint(event) {
+  const box = canvas.getBoundingClientRect();
+  return [Math.round(event.clientX - box.left), Math.round(event.clientY - box.top)];
+}
+
+function isFormControl(target) {
+  return target instanceof HTMLInputElement || target instanceof HTMLSelectElement ||
+         target instanceof HTMLTextAreaElement || target instanceof HTMLButtonElement;
+}
+
+function setUpPanel(core) {
+  for (let i = 0; i < core._DorvaneTrackbarCount(); ++i) {
+    const [id, minimum, maximum, , initial] = [0, 1, 2, 3, 4].map((k) => core._DorvaneTrackbarField(i, k));
+    const range = $('c' + id);
+    range.min = minimum;
+    range.max = maximum;
+    range.value = initial;
+    range.addEventListener('input', () => post({ type: 'trackbar', id, position: Number(range.value) }));
+    // The end of a trackbar interaction gives the keyboard back to the instrument.
+    range.addEventListener('change', () => range.blur());
+  }
+  for (const [id, row] of waveformLists) {
+    const list = $(id);
+    for (const item of waveformItems) list.add(new Option(item));
+    list.selectedIndex = 0;
+    list.addEventListener('change', () => {
+      post({ type: 'waveform', row, item: list.selectedIndex });
+      list.blur();
+    });
+  }
+  const recordBox = $('c1103');
+  recordBox.checked = false;
+  recordBox.addEventListener('change', () => {
+    post({ type: 'record', on: recordBox.checked });
+    recordBox.blur();
+  });
+  $('c1502').addEventListener('click', () => {
+    startSound();
+    post({ type: 'play', text: new TextEncoder().encode($('c1501').value) });
+  });
+  $('c1503').addEventListener('click', () => post({ type: 'stop' }));
+}
+
+function setUpKeyboards(core) {
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('mousedown', (event) => {
+    const [x, y] = clientPoint(event);
+    if (event.button === 0) {
+      event.preventDefault();
+      // A left press gives the keyboard back to the instrument, except while a score plays.
+      if (!sequencerRunning && document.activeElement instanceof HTMLElement) document.activeElement.blur();
+      startSound();
+      post({ type: 'leftDown', x, y });
+    } else if (event.button === 2) {
+      post({ type: 'rightDown', x, y });
+    }
+  });
+  // The window sees a left release anywhere over the page.
+  window.addEventListener('mouseup', (event) => {
+    if (event.button !== 0) return;
+    const [x, y] = clientPoint(event);
+    post({ type: 'leftUp', x, y });
+  });
+
+  const keyLabel = $('c1406');
+  const onKey = (event, isDown) => {
+    if (isFormControl(event.target)) return;
+    const virtualKey = virtualKeys[event.code] ?? 0;
+    if (virtualKey !== 0 && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
+    keyLabel.textContent = isDown ? virtualKey.toString(16).toUpperCase().padStart(2, '0') : '   ';
+    // The key message's flags: bit 14 already down (a repeat), bit 15 a release.
+    const keyFlags = isDown ? (event.repeat ? 0x4000 : 0) : 0xC000;
+    if (isDown) startSound();
+    post({ type: 'key', virtualKey, isDown, keyFlags });
+  };
+  document.addEventListener('keydown', (event) => onKey(event, true));
+  document.addEventListener('keyup', (event) => onKey(event, false));
+}
+
+function onWorkletMessage(core, message) {
+  switch (message.type) {
+  case 'ready':
+    window.dorvaneTest.ready = true;
+    break;
+  case 'flags':
+    noteFlags = message.flags;
+    drawKeyboards(core);
+    break;
+  case 'status':
+    statusLine.textContent = message.text;
+    break;
+  case 'running':
+    sequencerRunning = message.running;
+    break;
+  case 'recording':
+    offerRecording(message.name, message.bytes);
+    break;
+  case 'recordFailed':
+    $('c1103').checked = false;
+    notice.textContent = 'The recording file could not be created.';
+    break;
+  case 'block':
+    window.dorvaneTest.blocks.push(message.samples);
+    break;
+  }
+}
+
+async function main() {
+  const response = await fetch('dorvane-core.wasm');
+  const module = await WebAssembly.compile(await response.arrayBuffer());
+  // The page's own instance only reads the fixed tables (trackbars, key rectangles).
+  const core = await createDorvaneCore({
+    locateFile: (path) => path,
+    instantiateWasm: (imports, receive) => {
+      const instance = new WebAssembly.Instance(module, imports);
+      receive(instance, module);
+      return instance.exports;
+    },
+  });
+  setUpPanel(core);
+  setUpKeyboards(core);
+  drawKeyboards(core);
+
+  const sampleRate = core._DorvaneSampleRate();
+  try {
+    context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+  } catch (error) {
+    context = null;
+  }
+  if (context === null || context.sampleRate !== sampleRate) {
+    notice.textContent = `This browser does not play sound at ${sampleRate} Hz` +
+      (context !== null ? ` (it offers ${context.sampleRate} Hz)` : '') +
+      ', so Dorvane does not play here.';
+    if (context !== null) context.close();
+    context = null;
+    return;
+  }
+  await context.audioWorklet.addModule('worklet.js');
+  const seed = fixedSeed !== null ? fixedSeed : Math.floor(Date.now() / 1000) >>> 0;
+  node = new AudioWorkletNode(context, 'dorvane', {
+    numberOfInputs: 0,
+    numberOfOutputs: 1,
+    outputChannelCount: [2],
+    processorOptions: { module, seed, captureBlocks },
+  });
+  node.port.onmessage = (event) => onWorkletMessage(core, event.data);
+  node.connect(context.destination);
+  for (const message of early.splice(0)) node.port.postMessage(message);
+}
+
+main().catch((error) => {
+  notice.textContent = `Dorvane could not start: ${error}`;
+});

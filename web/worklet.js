@@ -1,0 +1,132 @@
+// The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
+// one score step of 4000 frames, handed out in the browser's pieces of 128; the page's events
+// arrive as messages between two calls of process(), so they take effect with the next refill,
+// as the window's messages are handled between two buffers.
+import createDorvaneCore from './dorvane-core.js';
+
+class DorvaneProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const { module, seed, captureBlocks } = options.processorOptions;
+    this.core = null;
+    this.waiting = [];  // messages that came before the core was instantiated
+    this.captureBlocks = captureBlocks;
+    this.port.onmessage = (event) => {
+      if (this.core !== null) this.apply(event.data);
+      else this.waiting.push(event.data);
+    };
+    createDorvaneCore({
+      locateFile: (path) => path,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      instantiateWasm: (imports, receive) => {
+        const instance = new WebAssembly.Instance(module, imports);
+        receive(instance, module);
+        return instance.exports;
+      },
+    }).then((core) => this.begin(core, seed));
+  }
+
+  begin(core, seed) {
+    core._DorvaneStart(seed);
+    this.frames = core._DorvaneBlockFrames();
+    this.block = new Int16Array(core.HEAP16.buffer, core._DorvaneBlock(), this.frames * 2);
+    this.flags = new Int32Array(core.HEAP32.buffer, core._DorvaneNoteFlags(), 3 * core._DorvaneNoteCount());
+    this.scoreText = new Uint8Array(core.HEAPU8.buffer, core._DorvaneScoreText(), core._DorvaneScoreTextSize());
+    this.offset = this.frames;  // the first piece asks for a refill
+    this.statusChanges = core._DorvaneStatusChanges();
+    this.running = 0;
+    this.core = core;
+    for (const message of this.waiting.splice(0)) this.apply(message);
+    this.port.postMessage({ type: 'ready' });
+    this.postFlags();
+  }
+
+  postFlags() {
+    this.port.postMessage({ type: 'flags', flags: this.flags.slice() });
+  }
+
+  apply(message) {
+    const core = this.core;
+    switch (message.type) {
+    case 'key':
+      if (core._DorvaneKey(message.virtualKey, message.isDown ? 1 : 0, message.keyFlags)) this.postFlags();
+      break;
+    case 'leftDown':
+      if (core._DorvaneLeftDown(message.x, message.y) > 0) this.postFlags();
+      break;
+    case 'leftUp':
+      if (core._DorvaneLeftUp(message.x, message.y)) this.postFlags();
+      break;
+    case 'rightDown':
+      if (core._DorvaneRightDown(message.x, message.y)) this.postFlags();
+      break;
+    case 'trackbar':
+      core._DorvaneSetTrackbar(message.id, message.position);
+      break;
+    case 'waveform':
+      core._DorvaneSetWaveform(message.row, message.item);
+      break;
+    case 'play': {
+      // The score box's text, cut as the edit box's text is to its buffer.
+      const length = Math.min(message.text.length, this.scoreText.length - 1);
+      this.scoreText.set(message.text.subarray(0, length));
+      this.scoreText[length] = 0;
+      core._DorvanePlay();
+      this.postRunning();
+      break;
+    }
+    case 'stop':
+      core._DorvaneStop();
+      this.postRunning();
+      break;
+    case 'record':
+      if (message.on) {
+        if (!core._DorvaneRecordStart()) this.port.postMessage({ type: 'recordFailed' });
+      } else if (core._DorvaneRecordStop() > 0) {
+        const bytes = core.HEAPU8.slice(core._DorvaneRecordingData(),
+                                        core._DorvaneRecordingData() + core._DorvaneRecordingSize());
+        const name = core.UTF8ToString(core._DorvaneRecordingName());
+        this.port.postMessage({ type: 'recording', name, bytes }, [bytes.buffer]);
+      }
+      break;
+    }
+  }
+
+  postRunning() {
+    const running = this.core._DorvaneSequencerRunning();
+    if (running !== this.running) {
+      this.running = running;
+      this.port.postMessage({ type: 'running', running: running !== 0 });
+    }
+  }
+
+  refill() {
+    const core = this.core;
+    core._DorvaneRefill();
+    this.offset = 0;
+    const changes = core._DorvaneStatusChanges();
+    if (changes !== this.statusChanges) {
+      this.statusChanges = changes;
+      this.port.postMessage({ type: 'status', text: core.UTF8ToString(core._DorvaneStatusText()) });
+    }
+    this.postRunning();
+    if (this.captureBlocks) this.port.postMessage({ type: 'block', samples: this.block.slice() });
+  }
+
+  process(inputs, outputs) {
+    const output = outputs[0];
+    const left = output[0];
+    const right = output[1];
+    if (this.core === null) return true;
+    for (let i = 0; i < left.length; ++i) {
+      if (this.offset === this.frames) this.refill();
+      left[i] = this.block[2 * this.offset] / 32768;
+      right[i] = this.block[2 * this.offset + 1] / 32768;
+      this.offset += 1;
+    }
+    return true;
+  }
+}
+
+registerProcessor('dorvane', DorvaneProcessor);
