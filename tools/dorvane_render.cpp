@@ -17,6 +17,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include "app/synth_state.h"
 #include "app/trackbars.h"
@@ -356,6 +359,17 @@ void RemoveOutput(const char* path)
         std::remove(path);
 }
 
+// Whether standard error is a terminal, where the progress line goes.
+bool ErrorIsTerminal()
+{
+#ifdef __EMSCRIPTEN__
+    // Under Node the C library's streams all look like terminals; Node knows the real one.
+    return EM_ASM_INT({ return require('tty').isatty(2) ? 1 : 0; }) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
 void ShowProgress(bool show, int32_t performed)
 {
     if (show && performed % 48 == 0)
@@ -421,7 +435,7 @@ int RenderMain(int argc, char** argv)
     recorder->sampleRate = SampleRate;
     synth.recorder = recorder.get();
     markerSink = options.markers ? PrintMarker : nullptr;
-    const bool progress = isatty(fileno(stderr)) != 0;
+    const bool progress = ErrorIsTerminal();
 
     // "Play", then one refill after another until playback ends by itself.
     static int16_t block[BufferSamples];

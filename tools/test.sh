@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the native, sanitizer and Windows presets, and runs every test:
 # the native tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# Windows build's tests under Wine on a virtual display.
+# Windows build's tests under Wine on a virtual display; and the WebAssembly build, its page in
+# headless Chromium and its dorvane-render under Node, against the native dorvane-render.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
+# Debian's emscripten finds its Node modules there and ships its cache prebuilt.
+export NODE_PATH=/usr/share/nodejs
+unset EM_CACHE
 
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in native native-sanitize windows; do
+for preset in native native-sanitize windows web; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
 ctest --preset native -j "$jobs"
 ctest --preset native-sanitize -j "$jobs"
+ctest --preset web
 
 source tools/wine-env.sh
 wine_env_start

@@ -39,7 +39,8 @@ let sequencerRunning = false;
 let noteFlags = null;  // Int32Array, rows of noteCount flags, as last sent by the worklet
 const early = [];      // events from before the worklet was there, in order
 
-window.dorvaneTest = { blocks: [], recordings: [], ready: false, started: false };
+// What the tests read: the worklet's messages as they arrive.
+window.dorvaneTest = { blocks: [], recordings: [], statusTexts: [], flags: null, running: false, ready: false };
 
 function post(message) {
   if (node) node.port.postMessage(message);
@@ -49,7 +50,6 @@ function post(message) {
 // Sound starts with the first key, click or "Play", as browsers ask for a gesture.
 function startSound() {
   if (context && context.state !== 'running') context.resume();
-  window.dorvaneTest.started = true;
 }
 
 function drawKeyboards(core) {
@@ -74,6 +74,20 @@ function drawKeyboards(core) {
       }
     }
   }
+}
+
+// Test hook: the page coordinates of a point inside the drawn key of a row and note, clear of
+// the keys around it.
+function keyCentre(core, row, note) {
+  for (const black of [1, 0]) {
+    for (let j = 0; j < core._DorvaneKeyCount(black); ++j) {
+      const f = (k) => core._DorvaneKeyField(row, black, j, k);
+      if (f(4) !== note) continue;
+      const box = canvas.getBoundingClientRect();
+      return [box.left + (f(0) + f(2)) / 2, box.top + f(3) - 8];
+    }
+  }
+  return null;
 }
 
 function offerRecording(name, bytes) {
@@ -175,13 +189,16 @@ function onWorkletMessage(core, message) {
     break;
   case 'flags':
     noteFlags = message.flags;
+    window.dorvaneTest.flags = noteFlags;
     drawKeyboards(core);
     break;
   case 'status':
     statusLine.textContent = message.text;
+    window.dorvaneTest.statusTexts.push(message.text);
     break;
   case 'running':
     sequencerRunning = message.running;
+    window.dorvaneTest.running = sequencerRunning;
     break;
   case 'recording':
     offerRecording(message.name, message.bytes);
@@ -211,6 +228,7 @@ async function main() {
   setUpPanel(core);
   setUpKeyboards(core);
   drawKeyboards(core);
+  window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);
 
   const sampleRate = core._DorvaneSampleRate();
   try {

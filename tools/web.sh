@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the web preset and serves the page on this machine only.
+# PORT picks the port (default 8048).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+# Debian's emscripten finds its Node modules there and ships its cache prebuilt.
+export NODE_PATH=/usr/share/nodejs
+unset EM_CACHE
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)" --target dorvane-web
+
+port=${PORT:-8048}
+echo "Dorvane in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/site
