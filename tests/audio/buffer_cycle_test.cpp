@@ -84,8 +84,11 @@ TEST_F(BufferCycle, TheRecorderGetsEveryPlayedBufferButTheLastStepsInOrder)
         synth.recorder = nullptr;
         ASSERT_TRUE(recorder.Finalise());
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<char> file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
     std::filesystem::remove(path);
     ASSERT_EQ(file.size(), 44 + played.size() * sizeof(int16_t));
     EXPECT_EQ(std::memcmp(file.data() + 44, played.data(), played.size() * sizeof(int16_t)), 0);

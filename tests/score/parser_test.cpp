@@ -121,6 +121,7 @@ std::vector<Layout> ValidScores()
         {"\r\n", {}, {}, 1},
         {"cdefgab", scale, {}, 168},
         {"c4.c4..c8", Join({NoteCells(0, 0, 36, 60), NoteCells(0, 36, 42, 60), NoteCells(0, 78, 12, 60)}), {}, 90},
+        {"c4.rc", Join({NoteCells(0, 0, 36, 60), NoteCells(0, 60, 24, 60)}), {}, 84},  // the rest has no dot
         {"t100c", NoteCells(0, 0, 28, 60), {}, 28},
         {"t150c", NoteCells(0, 0, 19, 60), {}, 19},
         {"t40l1c", NoteCells(0, 0, 288, 60), {}, 288},
@@ -146,6 +147,7 @@ std::vector<Layout> ValidScores()
         {"[cre]", Join({NoteCells(0, 0, 24, 60), NoteCells(2, 0, 24, 64)}), {}, 24},
         {"[ce", Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 24, 64)}), {}, 24},
         {"[c{c2", Join({NoteCells(0, 0, 24, 60), NoteCells(1, 0, 48, 60)}), {}, 48},
+        {"o4[c<e]c", Join({NoteCells(0, 0, 24, 48), NoteCells(1, 0, 24, 40), NoteCells(0, 24, 24, 36)}), {}, 48},
         {"[c]l8[d#9e]", Join({NoteCells(0, 0, 24, 60), NoteCells(0, 24, 12, 62), NoteCells(1, 24, 12, 64)}), {{24, 9}}, 36},
         {"[" + sixteen + "]", fullChord, {}, 24},
         {"c10", NoteCells(0, 0, 9, 60), {}, 9},

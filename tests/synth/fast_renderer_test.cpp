@@ -729,6 +729,7 @@ struct Scenario {
     double startPhase;            // every oscillator's phase before the first frame
     int32_t startClock;
     bool voiceEvents;  // starts and releases between buffers
+    std::vector<int32_t> envelopeFrames = {};  // attack, decay and release times, after the panel
 };
 
 std::vector<int> Range(int from, int to, int step)
@@ -756,6 +757,11 @@ void Prepare(const Scenario& s)
     synth.amDepth = s.amDepth;
     for (const auto& t : s.trackbars)
         SetTrackbarParameter(t.first, t.second);
+    if (!s.envelopeFrames.empty()) {
+        synth.attackTime = s.envelopeFrames[0];
+        synth.decayTime = s.envelopeFrames[1];
+        synth.releaseTime = s.envelopeFrames[2];
+    }
     for (int row = 0; row < RowCount; ++row)
         for (int n = 0; n < NoteCount; ++n)
             synth.modulatorPhase[row][n] = s.startPhase == 0.0 ? 0.0 : s.startPhase + 0.0731 * n;
@@ -900,6 +906,14 @@ std::vector<Scenario> Scenarios()
                     {1, 31, 33, 999, 4000, 2, 63, 64, 65}, 0.0, 0, true});
     list.push_back({"odd buffer lengths, random voices", Noise, Sine, Sawtooth, fewFm, fewAm, 24.0, 1.0, {}, 12,
                     {7, 32, 3001, 1}, 0.0, 0, true});
+    // Stages of a few frames end inside a block, so voices fall silent part way through it.
+    for (uint32_t w : {Square, Sawtooth}) {
+        static char shortStages[2][64];
+        char* label = shortStages[w == Sawtooth];
+        std::snprintf(label, sizeof shortStages[0], "%s voices, no FM, stages of a few frames", names[w]);
+        list.push_back({label, w, Sine, Triangle, {}, fewAm, 0.0, 1.0, {}, 40, {1, 31, 33, 999, 7, 65, 3001, 4000},
+                        0.0, 0, true, {5, 7, 11}});
+    }
     return list;
 }
 

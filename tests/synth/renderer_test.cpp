@@ -1,9 +1,11 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "synth/oscillator.h"
+#include "synth/reference_renderer.h"
 #include "synth/renderer.h"
 #include "tests/synth/engine_fixture.h"
 
@@ -253,4 +255,66 @@ TEST_F(RendererTest, SameSoundAcrossTheClockWrap)
     const std::vector<int16_t> reference = play(0);
     EXPECT_EQ(play(INT32_MAX - 20000), reference);
     EXPECT_EQ(play(INT32_MAX - 40000), reference);
+}
+
+TEST_F(RendererTest, ATimeMovedToZeroDuringItsStageEndsTheStageInTheNextFrame)
+{
+    struct Case {
+        EnvelopeStage stage;  // the stage the voice is in when its time goes to 0
+        int32_t SynthState::*time;
+        EnvelopeStage next;
+        double nextLevel;
+    };
+    const Case cases[] = {
+        {Attack, &SynthState::attackTime, Decay, 1000.0},
+        {Decay, &SynthState::decayTime, Sustain, 400.0},
+        {Release, &SynthState::releaseTime, Idle, 0.0},
+    };
+    // The renderer and the straightforward one, each through its own envelope stepping.
+    const struct {
+        const char* name;
+        void (*render)(int16_t*, int);
+    } renderers[] = {{"RenderFrames", RenderFrames}, {"RenderFramesReference", RenderFramesReference}};
+    for (const auto& renderer : renderers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(renderer.name) + ", stage " + std::to_string(c.stage));
+            SetUp();
+            synth.waveform[Play] = Square;  // +-1, so each sample is the level
+            synth.attackLevel = 1000.0;
+            synth.sustainLevel = 400.0;
+            synth.attackTime = 10;
+            synth.decayTime = 10;
+            synth.releaseTime = 10;
+            synth.activeVoices = 1;
+            Voice& voice = synth.voices[0];
+            StartVoice(voice, 60);
+            int16_t frame[2];
+            if (c.stage == Release) {
+                while (voice.stage != Sustain)
+                    renderer.render(frame, 1);
+                ReleaseVoice(voice);
+            }
+            while (voice.stage != c.stage)
+                renderer.render(frame, 1);
+            for (int i = 0; i < 3; ++i)  // into the middle of the stage
+                renderer.render(frame, 1);
+            ASSERT_EQ(voice.stage, c.stage);
+
+            synth.*c.time = 0;
+            renderer.render(frame, 1);
+            EXPECT_EQ(voice.stage, c.next);
+            EXPECT_EQ(voice.level, c.nextLevel);
+            EXPECT_EQ(synth.activeVoices, c.next == Idle ? 0 : 1);
+            EXPECT_EQ(std::abs(frame[0]), static_cast<int>(c.nextLevel));
+
+            // The following buffer: every level a number within the envelope's range.
+            std::vector<int16_t> buffer(2 * 333);
+            renderer.render(buffer.data(), 333);
+            int peak = 0;
+            for (int16_t sample : buffer)
+                peak = std::max(peak, std::abs(static_cast<int>(sample)));
+            EXPECT_LE(peak, 1000);
+            EXPECT_TRUE(voice.level >= 0.0 && voice.level <= 1000.0) << voice.level;
+        }
+    }
 }
