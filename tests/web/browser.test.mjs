@@ -298,3 +298,26 @@ test('an invalid score plays nothing', async () => {
   assert.equal(state.status, 'OK');
   await page.close();
 });
+
+test('a browser that will not run at 192000 Hz is told so and nothing plays', async () => {
+  const page = await browser.newPage();
+  // A browser that gives 48000 Hz whatever the page asks for.
+  await page.evaluateOnNewDocument(() => {
+    const Offered = window.AudioContext;
+    window.AudioContext = class extends Offered {
+      constructor(options) {
+        super({ ...options, sampleRate: 48000 });
+      }
+    };
+  });
+  await page.goto(`${origin}/index.html?seed=1&capture`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 20000 });
+  assert.equal(await page.$eval('#notice', (e) => e.textContent),
+    'This browser does not play sound at 192000 Hz (it offers 48000 Hz), so Dorvane does not play here.');
+  await pressKey(page, 'KeyZ', true);
+  await page.$eval('#c1501', (box) => { box.value = 'c'; });
+  await page.click('#c1502');
+  await sleep(300);
+  assert.deepEqual(await page.evaluate(() => [window.dorvaneTest.ready, window.dorvaneTest.blocks.length]), [false, 0]);
+  await page.close();
+});
