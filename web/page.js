@@ -231,8 +231,11 @@ async function main() {
   window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);
 
   const sampleRate = core._DorvaneSampleRate();
+  // The output may hold as much as the program keeps queued, three buffers: a refill is made in one
+  // piece of the audio thread's time, and the output's reserve covers it.
+  const latencyHint = (3 * core._DorvaneBlockFrames()) / sampleRate;
   try {
-    context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+    context = new AudioContext({ sampleRate, latencyHint });
   } catch (error) {
     context = null;
   }
