@@ -1,7 +1,7 @@
-// The control identifiers of the main window's children, grouped by hundreds: 11xx the top row,
-// 12xx the waveform shape, 13xx the oscillator, FM and AM rows, 14xx the envelope and the two
-// labels, 15xx the score box and its buttons, 1600 the status bar.
-// Portable: no platform headers here (the offline renderer names its trackbars by them too).
+// Portable: the control identifiers of the main window's children, also used by the offline
+// renderer to name its trackbars. Grouped by hundreds: 11xx the top row, 12xx the waveform shape,
+// 13xx the oscillator, FM and AM rows, 14xx the envelope and the two labels, 15xx the score box
+// and its buttons, 1600 the status bar.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Windows side: the panel's child windows; the trackbar mappings are portable (app/trackbars.h).
 #include "ui/control_panel.h"
 
 #include <commctrl.h>

@@ -1,5 +1,5 @@
-// The three drawn 88-key keyboards as geometry: the note of each key, the rectangle of each key
-// in client coordinates, and the key under a point. Portable: no platform headers here.
+// Portable: the three drawn 88-key keyboards as geometry: the note of each key, the rectangle of
+// each key in client coordinates, and the key under a point. No platform headers here.
 #pragma once
 
 #include <cstdint>

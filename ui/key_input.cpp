@@ -1,3 +1,4 @@
+// Windows side: unpacks a key message, writes the key-code label, asks for the repaint.
 #include "ui/key_input.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Windows side: unpacks the mouse messages, takes the focus, paints the three keyboards.
 #include "ui/keyboards.h"
 
 #include "app/synth_state.h"

@@ -1,6 +1,6 @@
-// The note rules of the computer keyboard and of the mouse on the drawn keyboards: the key map,
-// which voice slot a note takes, the 16-note limit, the mouse voice and the lit keys.
-// Portable: no platform headers here. The window's handlers unpack their messages and call these;
+// Portable: the note rules of the computer keyboard and of the mouse on the drawn keyboards: the
+// key map, which voice slot a note takes, the 16-note limit, the mouse voice and the lit keys.
+// No platform headers here. The window's handlers unpack their messages and call these;
 // each returns true when the drawn keyboards must be repainted.
 #pragma once
 

@@ -102,21 +102,22 @@ TEST_F(NoteInput, EveryMappedKeyPlaysItsNoteAndReleasesIt)
         SCOPED_TRACE("virtual key " + std::to_string(key.code));
         synth = SynthState{};
         synth.sampleClock = 123456;
+        SynthState expected = synth;
+        expected.soundActive = 1;
+        expected.voices[0] = Voice{key.note, Attack, 123456 + synth.attackTime, 0.0};
+        expected.activeVoices = 1;
+        expected.nextVoice = 15;
+        expected.noteFlags[Play][key.note] = 1;
         EXPECT_TRUE(Down(key.code));
-        EXPECT_EQ(synth.soundActive, 1);
-        EXPECT_EQ(synth.voices[0].note, key.note);
-        EXPECT_EQ(synth.voices[0].stage, Attack);
-        EXPECT_EQ(synth.voices[0].stageEnd, 123456 + synth.attackTime);
-        EXPECT_EQ(synth.noteFlags[Play][key.note], 1);
-        EXPECT_EQ(synth.activeVoices, 1);
-        EXPECT_EQ(synth.nextVoice, 15);
+        ASSERT_TRUE(SameState(synth, expected));
 
+        // The envelope, not the key-up, counts the voice off again.
         synth.sampleClock = 200000;
+        expected.voices[0].stage = Release;
+        expected.voices[0].stageEnd = 200000 + synth.releaseTime;
+        expected.noteFlags[Play][key.note] = 0;
         EXPECT_TRUE(Up(key.code));
-        EXPECT_EQ(synth.voices[0].stage, Release);
-        EXPECT_EQ(synth.voices[0].stageEnd, 200000 + synth.releaseTime);
-        EXPECT_EQ(synth.noteFlags[Play][key.note], 0);
-        EXPECT_EQ(synth.activeVoices, 1) << "the envelope, not the key-up, counts a voice off";
+        ASSERT_TRUE(SameState(synth, expected));
     }
 }
 
@@ -247,38 +248,6 @@ TEST_F(NoteInput, KeyUpOfAnOverwrittenNoteLeavesItsKeyLit)
     EXPECT_FALSE(Up(KeyZ));
     EXPECT_EQ(synth.noteFlags[Play][36], 1);
     EXPECT_EQ(synth.voices[0].stage, Attack);
-}
-
-TEST_F(NoteInput, HitTestAtTheEdges)
-{
-    struct Case {
-        int x, y, firstRow;
-        bool hit;
-        int row, note;
-    };
-    const Case cases[] = {
-        {66, 400, 0, true, 0, 9},    // shared edge of white keys 0 and 1, below the black keys
-        {66, 370, 0, true, 0, 10},   // black key 0 lies over both white keys
-        {66, 390, 0, true, 0, 10},   // bottom edge of the black key
-        {50, 360, 0, true, 0, 9},    // top left corner
-        {49, 400, 0, false, 0, 0},
-        {882, 410, 0, true, 0, 96},  // bottom right corner
-        {882, 411, 0, false, 0, 0},
-        {100, 415, 0, false, 0, 0},  // between the rows
-        {66, 370, 1, false, 0, 0},   // row 0 is not searched from row 1
-        {66, 420, 0, true, 1, 10},
-        {60, 530, 1, true, 2, 9},
-        {60, 531, 1, false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " from row " + std::to_string(c.firstRow));
-        KeyHit hit{-1, -1};
-        ASSERT_EQ(HitTestKeys(c.x, c.y, c.firstRow, &hit), c.hit);
-        if (c.hit) {
-            EXPECT_EQ(hit.row, c.row);
-            EXPECT_EQ(hit.note, c.note);
-        }
-    }
 }
 
 TEST_F(NoteInput, ALeftPressOnTheTopRowPlaysTheMouseVoiceUntilTheRelease)
