@@ -1,3 +1,4 @@
+// Windows side: the main window and its window procedure, which only unpacks and dispatches.
 #include "app/main_window.h"
 
 #include <commctrl.h>

@@ -1,4 +1,5 @@
-// The main window: class registration, creation, the window procedure and its own handlers.
+// Windows side: the main window, its class registration and creation, the window procedure and
+// its own handlers.
 #pragma once
 
 #include <windows.h>

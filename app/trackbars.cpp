@@ -2,23 +2,24 @@
 
 #include <cmath>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 
 const TrackbarSetup trackbarSetups[TrackbarCount] = {
-    {1102, 0, 1000, 100, 500, 10},  // overdrive
-    {1201, 1, 99, 10, 50, 10},      // square-wave duty
-    {1202, 1, 99, 10, 50, 10},      // triangle apex
-    {1302, 0, 100, 10, 100, 10},    // oscillator level (output ceiling)
-    {1303, 0, 14, 1, 7, 10},        // oscillator octave
-    {1308, 0, 2400, 100, 0, 1200},  // FM depth
-    {1309, 0, 14, 1, 7, 10},        // FM octave
-    {1305, 0, 100, 10, 0, 10},      // AM depth
-    {1306, 0, 28, 1, 14, 7},        // AM octave
-    {1401, 0, 100, 10, 100, 10},    // attack level
-    {1402, 0, 100, 10, 10, 10},     // attack time
-    {1403, 0, 100, 10, 10, 10},     // decay time
-    {1404, 0, 100, 10, 40, 10},     // sustain level
-    {1405, 0, 100, 10, 20, 10},     // release time
+    {OverdriveId, 0, 1000, 100, 500, 10},
+    {SquareDutyId, 1, 99, 10, 50, 10},
+    {TriangleApexId, 1, 99, 10, 50, 10},
+    {VoiceLevelId, 0, 100, 10, 100, 10},  // the output ceiling
+    {VoiceOctaveId, 0, 2 * OctaveCentre, 1, OctaveCentre, 10},
+    {FmDepthId, 0, 2400, 100, 0, 1200},
+    {FmOctaveId, 0, 2 * OctaveCentre, 1, OctaveCentre, 10},
+    {AmDepthId, 0, 100, 10, 0, 10},
+    {AmOctaveId, 0, 2 * AmOctaveCentre, 1, AmOctaveCentre, 7},
+    {AttackLevelId, 0, 100, 10, 100, 10},
+    {AttackTimeId, 0, 100, 10, 10, 10},
+    {DecayTimeId, 0, 100, 10, 10, 10},
+    {SustainLevelId, 0, 100, 10, 40, 10},
+    {ReleaseTimeId, 0, 100, 10, 20, 10},
 };
 
 const TrackbarSetup* FindTrackbar(int32_t id)
@@ -35,7 +36,7 @@ namespace {
 // A trackbar position as 0 to 1 second of frames; exactly p * 1920 over the whole range.
 int32_t FramesFromPosition(int32_t p)
 {
-    return static_cast<int32_t>(p * 192000.0 * 0.01);
+    return static_cast<int32_t>(p * static_cast<double>(SampleRate) * 0.01);
 }
 
 }  // namespace
@@ -52,20 +53,20 @@ bool SetTrackbarParameter(int32_t id, int32_t p)
         p = setup->maximum;
 
     switch (id) {
-    case 1102: synth.overdriveGain = std::pow(2.0, (p - 500) * 0.01); break;
-    case 1201: synth.squareDuty = p * 0.01; break;
-    case 1202: synth.trianglePeak = p * 0.01; break;
-    case 1302: synth.clipLevel = std::pow(2.0, (p - 100) * 0.1) * 32767.0; break;
-    case 1303: synth.voiceOctave = p - 7; break;
-    case 1308: synth.fmDepth = p * 0.01; break;
-    case 1309: synth.fmOctave = p - 7; break;
-    case 1305: synth.amDepth = p * 0.01; break;
-    case 1306: synth.amOctave = p - 14; break;
-    case 1401: synth.attackLevel = p * 32767.0 * 0.01; break;
-    case 1402: synth.attackTime = FramesFromPosition(p); break;
-    case 1403: synth.decayTime = FramesFromPosition(p); break;
-    case 1404: synth.sustainLevel = p * 32767.0 * 0.01; break;
-    case 1405: synth.releaseTime = FramesFromPosition(p); break;
+    case OverdriveId: synth.overdriveGain = std::pow(2.0, (p - 500) * 0.01); break;
+    case SquareDutyId: synth.squareDuty = p * 0.01; break;
+    case TriangleApexId: synth.trianglePeak = p * 0.01; break;
+    case VoiceLevelId: synth.clipLevel = std::pow(2.0, (p - 100) * 0.1) * 32767.0; break;
+    case VoiceOctaveId: synth.voiceOctave = p - OctaveCentre; break;
+    case FmDepthId: synth.fmDepth = p * 0.01; break;
+    case FmOctaveId: synth.fmOctave = p - OctaveCentre; break;
+    case AmDepthId: synth.amDepth = p * 0.01; break;
+    case AmOctaveId: synth.amOctave = p - AmOctaveCentre; break;
+    case AttackLevelId: synth.attackLevel = p * 32767.0 * 0.01; break;
+    case AttackTimeId: synth.attackTime = FramesFromPosition(p); break;
+    case DecayTimeId: synth.decayTime = FramesFromPosition(p); break;
+    case SustainLevelId: synth.sustainLevel = p * 32767.0 * 0.01; break;
+    case ReleaseTimeId: synth.releaseTime = FramesFromPosition(p); break;
     default: return false;
     }
     return true;

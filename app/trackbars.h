@@ -15,6 +15,11 @@ struct TrackbarSetup {
 };
 
 constexpr int TrackbarCount = 14;
+
+// The position of an octave trackbar that means no shift: octave = position - centre.
+constexpr int32_t OctaveCentre = 7;     // the voice and FM octaves, -7 to 7
+constexpr int32_t AmOctaveCentre = 14;  // the AM octave, -14 to 14
+
 extern const TrackbarSetup trackbarSetups[TrackbarCount];
 
 // The set-up of the trackbar with this control id, or null.

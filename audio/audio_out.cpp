@@ -1,3 +1,4 @@
+// Windows side: the wave-out device and its three blocks; each refill is the portable RefillBuffer.
 #include "audio/audio_out.h"
 
 #include <cstring>

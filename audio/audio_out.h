@@ -1,5 +1,5 @@
-// The wave-out stream: three blocks of 4000 frames kept queued, refilled as the device hands
-// each one back.
+// Windows side: the wave-out stream, three blocks of one buffer each kept queued, refilled as the
+// device hands each one back.
 #pragma once
 
 #include <windows.h>

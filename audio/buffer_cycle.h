@@ -8,6 +8,7 @@
 
 constexpr int BufferSamples = BufferFrames * 2;  // left and right, the same sample in both
 constexpr int BufferBytes = BufferSamples * static_cast<int>(sizeof(int16_t));
+constexpr int BuffersPerSecond = SampleRate / BufferFrames;  // 48; also score steps per second
 
 // Refills one buffer of BufferFrames stereo frames. In order: the score's step while a score
 // plays; the frames while sound is on, else silence with the frame clock put back to 0; then the

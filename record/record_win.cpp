@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
+#include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/synth_state.h"
 #include "record/wave_io.h"
 
 namespace {
-
-constexpr int RecordBoxId = 1103;
 
 // Why the last recording stopped, kept until it is shown.
 char failureText[256];
@@ -40,7 +39,7 @@ void ToggleRecording(HWND window, HWND checkBox)
                 MessageBoxA(window, failureText, "RecordError", MB_OK);
             } else {
                 synth.recorder = recorder;
-                synth.recorder->sampleRate = 192000;
+                synth.recorder->sampleRate = SampleRate;
             }
         }
     } else {

@@ -2,16 +2,10 @@
 
 #include <commctrl.h>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
-
-namespace {
-
-constexpr int ScoreBoxId = 1501;
-constexpr int StatusBarId = 1600;
-
-}  // namespace
 
 bool ParseScore(HWND window)
 {

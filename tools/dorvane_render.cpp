@@ -21,6 +21,7 @@
 #include <emscripten/emscripten.h>
 #endif
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "app/trackbars.h"
 #include "audio/buffer_cycle.h"
@@ -78,23 +79,23 @@ constexpr int ExitUsage = 2;
 constexpr int ExitFile = 3;
 
 // The most buffers --tail adds: 10 s.
-constexpr int TailBuffers = 10 * 48;
+constexpr int TailBuffers = 10 * BuffersPerSecond;
 
-// An option that sets a trackbar: its position, or an octave shift that maps onto one.
+// An option that sets a trackbar: its position, or an octave shift that maps onto one. Its
+// range is the trackbar's own, shifted by the offset.
 struct TrackbarOption {
     const char* name;
     int32_t id;
-    int32_t minimum;
-    int32_t maximum;
     int32_t positionOffset;  // position = value + offset
 };
 
 const TrackbarOption trackbarOptions[] = {
-    {"overdrive", 1102, 0, 1000, 0},    {"duty", 1201, 1, 99, 0},         {"apex", 1202, 1, 99, 0},
-    {"level", 1302, 0, 100, 0},         {"octave", 1303, -7, 7, 7},       {"fm-depth", 1308, 0, 2400, 0},
-    {"fm-octave", 1309, -7, 7, 7},      {"am-depth", 1305, 0, 100, 0},    {"am-octave", 1306, -14, 14, 14},
-    {"attack-level", 1401, 0, 100, 0},  {"attack", 1402, 0, 100, 0},      {"decay", 1403, 0, 100, 0},
-    {"sustain", 1404, 0, 100, 0},       {"release", 1405, 0, 100, 0},
+    {"overdrive", OverdriveId, 0},       {"duty", SquareDutyId, 0},           {"apex", TriangleApexId, 0},
+    {"level", VoiceLevelId, 0},          {"octave", VoiceOctaveId, OctaveCentre},
+    {"fm-depth", FmDepthId, 0},          {"fm-octave", FmOctaveId, OctaveCentre},
+    {"am-depth", AmDepthId, 0},          {"am-octave", AmOctaveId, AmOctaveCentre},
+    {"attack-level", AttackLevelId, 0},  {"attack", AttackTimeId, 0},         {"decay", DecayTimeId, 0},
+    {"sustain", SustainLevelId, 0},      {"release", ReleaseTimeId, 0},
 };
 constexpr int TrackbarOptionCount = sizeof trackbarOptions / sizeof trackbarOptions[0];
 
@@ -256,10 +257,13 @@ int ParseOptions(int argc, char** argv, Options* options)
 
         if (trackbar >= 0) {
             const TrackbarOption& option = trackbarOptions[trackbar];
+            const TrackbarSetup* setup = FindTrackbar(option.id);
+            const int minimum = setup->minimum - option.positionOffset;
+            const int maximum = setup->maximum - option.positionOffset;
             long long n = 0;
-            if (!ParseNumber(value, option.minimum, option.maximum, &n))
-                return UsageError("--%s takes a whole number from %d to %d, not '%s'", option.name,
-                                  static_cast<int>(option.minimum), static_cast<int>(option.maximum), value);
+            if (!ParseNumber(value, minimum, maximum, &n))
+                return UsageError("--%s takes a whole number from %d to %d, not '%s'", option.name, minimum,
+                                  maximum, value);
             options->trackbarGiven[trackbar] = true;
             options->trackbarPosition[trackbar] = static_cast<int32_t>(n + option.positionOffset);
         } else if (std::strcmp(name, "output") == 0) {
@@ -372,8 +376,9 @@ bool ErrorIsTerminal()
 
 void ShowProgress(bool show, int32_t performed)
 {
-    if (show && performed % 48 == 0)
-        std::fprintf(stderr, "\r%s: %d s of score rendered", programName, static_cast<int>(performed / 48));
+    if (show && performed % BuffersPerSecond == 0)
+        std::fprintf(stderr, "\r%s: %d s of score rendered", programName,
+                     static_cast<int>(performed / BuffersPerSecond));
 }
 
 // The score text as read, one byte more than the score box takes, to notice a longer one.

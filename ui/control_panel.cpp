@@ -1,7 +1,9 @@
+// Windows side: the panel's child windows; the trackbar mappings are portable (app/trackbars.h).
 #include "ui/control_panel.h"
 
 #include <commctrl.h>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "app/trackbars.h"
 #include "record/record_win.h"
@@ -26,17 +28,13 @@ constexpr DWORD TrackbarStyle = WS_TABSTOP | TBS_BOTH | TBS_AUTOTICKS;
 constexpr DWORD ListStyle = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 constexpr DWORD LabelStyle = SS_LEFT;
 
-constexpr int RecordBoxId = 1103;
-constexpr int PlayButtonId = 1502;
-constexpr int StopButtonId = 1503;
-
 // Which waveform a list sets, by its id; -1 for a control that is not a list.
 int WaveformRowOfList(int id)
 {
     switch (id) {
-    case 1301: return Play;
-    case 1307: return FrequencyModulation;
-    case 1304: return AmplitudeModulation;
+    case VoiceWaveformListId: return Play;
+    case FmWaveformListId: return FrequencyModulation;
+    case AmWaveformListId: return AmplitudeModulation;
     default: return -1;
     }
 }
@@ -56,7 +54,7 @@ void SetUpWaveformList(HWND list, int id)
 {
     for (int i = 0; i < 6; ++i) {
         LPARAM item = reinterpret_cast<LPARAM>(waveformNames[i]);
-        if (id == 1307)
+        if (id == FmWaveformListId)
             SendMessageA(list, CB_ADDSTRING, 0, item);
         else
             SendMessageA(list, CB_INSERTSTRING, static_cast<WPARAM>(i), item);
@@ -76,52 +74,52 @@ const char* const waveformNames[6] = {
 };
 
 const ChildWindowSetup childWindows[ChildWindowCount] = {
-    {"BUTTON", LABEL_RECORD, BS_AUTOCHECKBOX, 50, 50, 100, 20, 1103},
+    {"BUTTON", LABEL_RECORD, BS_AUTOCHECKBOX, 50, 50, 100, 20, RecordBoxId},
     {"STATIC", "OverDrive", LabelStyle, 50, 70, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 150, 70, 200, 20, 1102},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 150, 70, 200, 20, OverdriveId},
     {"STATIC", LABEL_SQUARE, LabelStyle, 50, 90, 100, 20, 0},
     {"STATIC", LABEL_CENTRE, LabelStyle, 150, 90, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 250, 90, 100, 20, 1201},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 250, 90, 100, 20, SquareDutyId},
     {"STATIC", LABEL_TRIANGLE, LabelStyle, 50, 110, 100, 20, 0},
     {"STATIC", LABEL_CENTRE, LabelStyle, 150, 110, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 250, 110, 100, 20, 1202},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 250, 110, 100, 20, TriangleApexId},
     {"STATIC", LABEL_OSCILLATOR, LabelStyle, 50, 130, 100, 20, 0},
     {"STATIC", LABEL_WAVEFORM, LabelStyle, 150, 130, 100, 20, 0},
-    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 130, 100, 120, 1301},
+    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 130, 100, 120, VoiceWaveformListId},
     {"STATIC", LABEL_LEVEL, LabelStyle, 350, 130, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 130, 150, 20, 1302},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 130, 150, 20, VoiceLevelId},
     {"STATIC", LABEL_OCTAVE, LabelStyle, 550, 130, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 130, 200, 20, 1303},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 130, 200, 20, VoiceOctaveId},
     {"STATIC", LABEL_FREQUENCY_MODULATION, LabelStyle, 50, 150, 100, 20, 0},
     {"STATIC", LABEL_WAVEFORM, LabelStyle, 150, 150, 100, 20, 0},
-    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 150, 100, 120, 1307},
+    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 150, 100, 120, FmWaveformListId},
     {"STATIC", LABEL_LEVEL, LabelStyle, 350, 150, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 150, 150, 20, 1308},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 150, 150, 20, FmDepthId},
     {"STATIC", LABEL_OCTAVE, LabelStyle, 550, 150, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 150, 200, 20, 1309},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 150, 200, 20, FmOctaveId},
     {"STATIC", LABEL_AMPLITUDE_MODULATION, LabelStyle, 50, 170, 100, 20, 0},
     {"STATIC", LABEL_WAVEFORM, LabelStyle, 150, 170, 100, 20, 0},
-    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 170, 100, 120, 1304},
+    {"COMBOBOX", LABEL_WAVEFORM, ListStyle, 250, 170, 100, 120, AmWaveformListId},
     {"STATIC", LABEL_LEVEL, LabelStyle, 350, 170, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 170, 150, 20, 1305},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 400, 170, 150, 20, AmDepthId},
     {"STATIC", LABEL_OCTAVE, LabelStyle, 550, 170, 100, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 170, 200, 20, 1306},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 650, 170, 200, 20, AmOctaveId},
     {"STATIC", "AL", LabelStyle, 50, 200, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 200, 250, 20, 1401},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 200, 250, 20, AttackLevelId},
     {"STATIC", "AT", LabelStyle, 50, 220, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 220, 250, 20, 1402},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 220, 250, 20, AttackTimeId},
     {"STATIC", "DT", LabelStyle, 50, 240, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 240, 250, 20, 1403},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 240, 250, 20, DecayTimeId},
     {"STATIC", "SL", LabelStyle, 50, 260, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 260, 250, 20, 1404},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 260, 250, 20, SustainLevelId},
     {"STATIC", "RT", LabelStyle, 50, 280, 50, 20, 0},
-    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 280, 250, 20, 1405},
-    {"STATIC", "", LabelStyle, 50, 310, 50, 20, 1406},
-    {"STATIC", "", LabelStyle, 150, 310, 150, 20, 1407},
-    {"EDIT", "", WS_BORDER | ES_AUTOVSCROLL | ES_MULTILINE, 400, 200, 400, 100, 1501},
+    {TRACKBAR_CLASSA, "", TrackbarStyle, 100, 280, 250, 20, ReleaseTimeId},
+    {"STATIC", "", LabelStyle, 50, 310, 50, 20, KeyCodeLabelId},
+    {"STATIC", "", LabelStyle, 150, 310, 150, 20, SpareLabelId},
+    {"EDIT", "", WS_BORDER | ES_AUTOVSCROLL | ES_MULTILINE, 400, 200, 400, 100, ScoreBoxId},
     {"BUTTON", "Play", BS_PUSHBUTTON, 400, 300, 50, 20, PlayButtonId},
     {"BUTTON", "Stop", BS_PUSHBUTTON, 450, 300, 50, 20, StopButtonId},
-    {STATUSCLASSNAMEA, nullptr, SBARS_SIZEGRIP | CCS_BOTTOM, 0, 0, 0, 0, 1600},
+    {STATUSCLASSNAMEA, nullptr, SBARS_SIZEGRIP | CCS_BOTTOM, 0, 0, 0, 0, StatusBarId},
 };
 
 void CreateControlPanel(HWND window, HINSTANCE instance)
@@ -136,7 +134,7 @@ void CreateControlPanel(HWND window, HINSTANCE instance)
             SetUpTrackbar(control, child.id);
         } else if (WaveformRowOfList(child.id) >= 0) {
             SetUpWaveformList(control, child.id);
-        } else if (child.id == 1600) {
+        } else if (child.id == StatusBarId) {
             SendMessageA(control, SB_SIMPLE, TRUE, 0);
             SendMessageA(control, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>("OK"));
         }

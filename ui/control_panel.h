@@ -1,4 +1,4 @@
-// The control panel: the child controls of the main window and their two handlers.
+// Windows side: the control panel, the child controls of the main window and their two handlers.
 #pragma once
 
 #include <windows.h>

@@ -15,6 +15,8 @@
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
+#include "ui/key_geometry.h"
+#include "ui/note_input.h"
 
 namespace {
 
@@ -59,9 +61,18 @@ void ReadBackRecording(const char* path)
 
 extern "C" {
 
-// A freshly started synthesizer: the random source seeded, markers going to the status line.
+// The key map and the drawn keys' rectangles, as the window builds them at its creation.
+EMSCRIPTEN_KEEPALIVE void DorvaneBuildTables()
+{
+    BuildKeyMap();
+    BuildKeyboardGeometry();
+}
+
+// A freshly started synthesizer: its tables built, the random source seeded, markers going to the
+// status line.
 EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
 {
+    DorvaneBuildTables();
     RandomSeed(seed);
     markerSink = ShowMarker;
 }

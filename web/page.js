@@ -173,10 +173,8 @@ function setUpKeyboards(core) {
     const virtualKey = virtualKeys[event.code] ?? 0;
     if (virtualKey !== 0 && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
     keyLabel.textContent = isDown ? virtualKey.toString(16).toUpperCase().padStart(2, '0') : '   ';
-    // The key message's flags: bit 14 already down (a repeat), bit 15 a release.
-    const keyFlags = isDown ? (event.repeat ? 0x4000 : 0) : 0xC000;
     if (isDown) startSound();
-    post({ type: 'key', virtualKey, isDown, keyFlags });
+    post({ type: 'key', virtualKey, isDown, isRepeat: isDown && event.repeat });
   };
   document.addEventListener('keydown', (event) => onKey(event, true));
   document.addEventListener('keyup', (event) => onKey(event, false));
@@ -225,6 +223,7 @@ async function main() {
       return instance.exports;
     },
   });
+  core._DorvaneBuildTables();
   setUpPanel(core);
   setUpKeyboards(core);
   drawKeyboards(core);

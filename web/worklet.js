@@ -50,10 +50,10 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const core = this.core;
     switch (message.type) {
     case 'key':
-      if (core._DorvaneKey(message.virtualKey, message.isDown ? 1 : 0, message.keyFlags)) this.postFlags();
+      if (core._DorvaneKey(message.virtualKey, message.isDown ? 1 : 0, message.isRepeat ? 1 : 0)) this.postFlags();
       break;
     case 'leftDown':
-      if (core._DorvaneLeftDown(message.x, message.y) > 0) this.postFlags();
+      if (core._DorvaneLeftDown(message.x, message.y)) this.postFlags();
       break;
     case 'leftUp':
       if (core._DorvaneLeftUp(message.x, message.y)) this.postFlags();

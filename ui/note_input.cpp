@@ -1,0 +1,121 @@
+#include "ui/note_input.h"
+
+#include "app/synth_state.h"
+#include "ui/key_geometry.h"
+
+int32_t keyMap[KeyMapSize];
+
+const uint8_t keyCodes[KeyCount] = {
+    // Bottom letter row and Shift: notes 36 to 47.
+    0x5A, 0x58, 0x43, 0x56, 0x42, 0x4E, 0x4D, 0xBC, 0xBE, 0xBF, 0xE2, 0x10,
+    // Home row: notes 48 to 59.
+    0x41, 0x53, 0x44, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x4C, 0xBB, 0xBA, 0xDD,
+    // Top letter row: notes 60 to 71.
+    0x51, 0x57, 0x45, 0x52, 0x54, 0x59, 0x55, 0x49, 0x4F, 0x50, 0xC0, 0xDB,
+    // Digit row: notes 72 to 84.
+    0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0xBD, 0xDE, 0xDC,
+};
+
+namespace {
+
+// The computer keyboard refuses a note while this many of its notes are counted as held.
+constexpr int32_t KeyboardNoteLimit = 16;
+
+bool PressNote(int32_t note)
+{
+    if (synth.activeVoices >= KeyboardNoteLimit)
+        return false;
+    StartVoice(synth.voices[synth.nextVoice], note);
+    synth.activeVoices += 1;
+    // The next note takes the highest idle slot, or this one again if none is idle.
+    for (int i = 0; i < VoiceCount; ++i) {
+        if (synth.voices[i].stage == Idle)
+            synth.nextVoice = i;
+    }
+    synth.noteFlags[Play][note] = 1;
+    return true;
+}
+
+bool ReleaseNote(int32_t note)
+{
+    for (Voice& voice : synth.voices) {
+        if (voice.note == note && voice.stage != Idle && voice.stage != Release) {
+            ReleaseVoice(voice);
+            synth.noteFlags[Play][note] = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void BuildKeyMap()
+{
+    for (int32_t& entry : keyMap)
+        entry = -1;
+    for (int k = 0; k < KeyCount; ++k)
+        keyMap[keyCodes[k]] = k;
+}
+
+bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
+{
+    if (isDown)
+        synth.soundActive = 1;
+    if (virtualKey < 0 || virtualKey >= KeyMapSize)
+        return false;
+    int32_t k = keyMap[virtualKey];
+    if (k < 0 || isRepeat)
+        return false;
+    int32_t note = k + LowestKeyboardNote;
+    return isDown ? PressNote(note) : ReleaseNote(note);
+}
+
+bool LeftButtonLive()
+{
+    return synth.sequencerRunning == 0;
+}
+
+bool PressLeftButton(int x, int y)
+{
+    KeyHit hit;
+    if (!LeftButtonLive() || !HitTestKeys(x, y, Play, &hit))
+        return false;
+    synth.noteFlags[hit.row][hit.note] = 1;
+    synth.soundActive = 1;
+    if (hit.row == Play) {
+        StartVoice(synth.voices[synth.nextVoice], hit.note);
+        synth.mouseVoiceHeld = 1;
+    }
+    return true;
+}
+
+bool ReleaseLeftButton(int x, int y)
+{
+    if (!LeftButtonLive())
+        return false;
+    if (synth.mouseVoiceHeld != 0) {
+        Voice& voice = synth.voices[synth.nextVoice];
+        ReleaseVoice(voice);
+        synth.mouseVoiceHeld = 0;
+        // The slot may hold a score note by now; only a note of the table has a flag.
+        if (voice.note >= 0 && voice.note < NoteCount)
+            synth.noteFlags[Play][voice.note] = 0;
+        return true;
+    }
+    KeyHit hit;
+    if (!HitTestKeys(x, y, FrequencyModulation, &hit))
+        return false;
+    synth.noteFlags[hit.row][hit.note] = 0;
+    return true;
+}
+
+bool PressRightButton(int x, int y)
+{
+    KeyHit hit;
+    if (!HitTestKeys(x, y, FrequencyModulation, &hit))
+        return false;
+    int32_t& flag = synth.noteFlags[hit.row][hit.note];
+    flag = flag == 0 ? 1 : 0;
+    return true;
+}
