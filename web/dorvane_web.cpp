@@ -8,6 +8,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "app/trackbars.h"
 #include "audio/buffer_cycle.h"
@@ -145,6 +146,17 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
 {
     return SetTrackbarParameter(id, position) ? 1 : 0;
+}
+
+// The control id of the waveform list of a row: 0 voice, 1 FM, 2 AM.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformList(int32_t row)
+{
+    switch (row) {
+    case Play: return VoiceWaveformListId;
+    case FrequencyModulation: return FmWaveformListId;
+    case AmplitudeModulation: return AmWaveformListId;
+    default: return 0;
+    }
 }
 
 // A new selection in a waveform list: row 0 voice, 1 FM, 2 AM; item 0 to 5.

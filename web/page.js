@@ -9,7 +9,6 @@ const fixedSeed = params.has('seed') ? Number(params.get('seed')) >>> 0 : null;
 const captureBlocks = params.has('capture');
 
 const waveformItems = ['正弦波', '方形波', 'ノコギリ波', '三角波', 'Sample & Hold', 'ノイズ'];
-const waveformLists = [['c1301', 0], ['c1307', 1], ['c1304', 2]];  // list id, KeyboardRow
 
 // KeyboardEvent.code to the Windows virtual-key code of the key at that position on a JIS
 // keyboard, so that the same physical keys play the same notes as in the program.
@@ -124,8 +123,8 @@ function setUpPanel(core) {
     // The end of a trackbar interaction gives the keyboard back to the instrument.
     range.addEventListener('change', () => range.blur());
   }
-  for (const [id, row] of waveformLists) {
-    const list = $(id);
+  for (let row = 0; row < 3; ++row) {
+    const list = $('c' + core._DorvaneWaveformList(row));
     for (const item of waveformItems) list.add(new Option(item));
     list.selectedIndex = 0;
     list.addEventListener('change', () => {
