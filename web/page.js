@@ -159,9 +159,10 @@ function setUpKeyboards(core) {
       post({ type: 'rightDown', x, y });
     }
   });
-  // The window sees a left release anywhere over the page.
+  // The window sees a left release anywhere over the page, except over a control, which keeps
+  // the mouse to itself.
   window.addEventListener('mouseup', (event) => {
-    if (event.button !== 0) return;
+    if (event.button !== 0 || isFormControl(event.target) || event.target.closest?.('label')) return;
     const [x, y] = clientPoint(event);
     post({ type: 'leftUp', x, y });
   });
