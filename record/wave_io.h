@@ -31,6 +31,9 @@ public:
     // not be created, a write failed, or the file reached the size limit.
     const char* ErrorText() const;
 
+    // Bytes of sample data in the file.
+    uint32_t DataBytes() const { return dataBytes; }
+
     // The file's name as created.
     const char* Path() const { return path; }
 
