@@ -353,13 +353,28 @@ void Locate(const char* text, std::size_t index, long* line, long* column)
     }
 }
 
-int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+// FILE:LINE:COLUMN: KIND: MESSAGE, for the byte at index.
+void Report(const char* name, const char* text, std::size_t index, const char* kind, const char* message)
 {
     long line = 0;
     long column = 0;
     Locate(text, index, &line, &column);
-    std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", name, line, column, message);
+    std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", name, line, column, kind, message);
+}
+
+int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+{
+    Report(name, text, index, "error", message);
     return ExitInvalidScore;
+}
+
+void ShowWarnings(const char* name, const char* text, const ScoreWarnings& warnings)
+{
+    const int32_t shown = warnings.count < MaxScoreWarnings ? warnings.count : MaxScoreWarnings;
+    for (int32_t i = 0; i < shown; ++i)
+        Report(name, text, static_cast<std::size_t>(warnings.list[i].index), "warning", warnings.list[i].message);
+    if (warnings.count > shown)
+        std::fprintf(stderr, "%s: %d more warnings of the same kind\n", name, static_cast<int>(warnings.count - shown));
 }
 
 void PrintMarker(const char* text)
@@ -518,13 +533,19 @@ int RenderMain(int argc, char** argv)
     }
     readBuffer[length] = '\0';
     const std::size_t zero = std::strlen(readBuffer);
-    if (zero < length)
-        return InvalidScore(scoreName, readBuffer, zero, "character not allowed in a score");
+    if (zero < length) {
+        char message[160];
+        DescribeDisallowedCharacter(0, message, sizeof message);
+        return InvalidScore(scoreName, readBuffer, zero, message);
+    }
     if (length > ScoreTextSize - 1)
         return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
 
     ScoreError error = {0, ""};
-    if (!ParseScoreString(readBuffer, &error))
+    static ScoreWarnings warnings;
+    const bool valid = ParseScoreString(readBuffer, &error, &warnings);
+    ShowWarnings(scoreName, readBuffer, warnings);
+    if (!valid)
         return InvalidScore(scoreName, readBuffer, static_cast<std::size_t>(error.index), error.message);
 
     // A freshly started synthesizer with the panel set as asked, seeded once.

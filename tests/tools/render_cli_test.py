@@ -219,6 +219,58 @@ class RenderCli(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertTrue(r.stderr.decode().startswith("<stdin>" + where), r.stderr)
 
+    def test_messages_say_what_to_change(self):
+        rule = "notes and commands are lower-case letters written without spaces"
+        cases = [
+            (b"t120 l4 o5 c", ':1:5: error: character " " (a space) not allowed in a score: ' + rule),
+            (b"o4\n\tc", ":2:1: error: character 0x09 (a tab) not allowed in a score: " + rule),
+            (b"o4\r\nC", ':2:1: error: character "C" (an upper-case letter) not allowed in a score: ' + rule
+             + ', as in "c"'),
+            (b"c\x00d", ":1:2: error: character 0x00 not allowed in a score"),
+            (b"c\xe3\x81\x82", ":1:2: error: character 0xE3 not allowed in a score"),
+            (b"t76\n[c4{c8c8}]", ":2:4: error: chord member of 36 steps after one of 37 steps at t76: lengths are "
+             "whole steps of 1/48 s, cut down where they do not come out even; at t80 every length in this chord "
+             "is a whole number of steps"),
+            (b"[c4e8]", ":1:4: error: chord member of 12 steps after one of 24 steps at t120: the members of a "
+             "chord are equally long"),
+        ]
+        for text, line in cases:
+            with self.subTest(score=text):
+                p = self.score(text)
+                r = run(["-o", self.path("bad.wav"), p])
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode(), p + line + "\n")
+
+    def test_sharp_written_as_a_marker_is_warned_about(self):
+        sharp = ('warning: "#" after a note starts a marker, it does not raise the note: a sharp is written "+", '
+                 'as in "c+"')
+        p = self.score("o4c#4d\ne-#1f")
+        out = self.path("w.wav")
+        r = run(["--markers", "--seed", "1", "-o", out, p])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.decode(), "%s:1:4: %s\n%s:2:3: %s\n" % (p, sharp, p, sharp))
+        self.assertEqual(r.stdout, b"24 #4\n72 #1\n")  # plays as written: markers, plain c and e-
+        with open(out, "rb") as f:
+            warned = f.read()
+        plain = self.render("o4cd\ne-f")
+        with open(plain, "rb") as f:
+            self.assertTrue(warned == f.read(), "the warned score plays the notes as written")
+        # Before the error of a refused score, in the order of the text.
+        p = self.score("c#1 d")
+        r = run(["-o", out, p])
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith(p + ":1:2: warning: "), lines)
+        self.assertTrue(lines[1].startswith(p + ":1:4: error: "), lines)
+        # The first sixteen in full, then a count of the rest.
+        p = self.score("l16" + "c#1" * 20)
+        r = run(["-o", out, p])
+        self.assertEqual(r.returncode, 0)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 17)
+        self.assertEqual(lines[-1], p + ": 4 more warnings of the same kind")
+
     def test_usage_errors(self):
         p = self.score("c")
         for args in ([], [p, p], ["--nope", p], ["--octave", "9", p], ["--fm-keys", "1,2", p],
@@ -350,6 +402,7 @@ class Interruption(unittest.TestCase):
         self.assertEqual(process.stdout.readline(), b"0 #1\n")
         process.stdout.close()
         err = process.stderr.read()
+        process.stderr.close()
         process.wait(60)
         self.assertEqual(process.returncode, 3, err)
         self.assertIn(b"cannot write the markers to standard output: Broken pipe", err)
