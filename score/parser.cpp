@@ -390,13 +390,17 @@ bool Handle(char c)
         return Begin(Octave);
     case 't':
         return Begin(Tempo);
-    case '#':
+    case '#': {
         // "c#4" meant as a sharp: the "#" starts marker 4 and the c plays plain.
-        if (pending == Note && scoreText[pendingIndex] != 'r' && readIndex > 0 &&
-            scoreText[readIndex - 1] != '\n' && scoreText[readIndex - 1] != '\r')
+        const bool afterNote = pending == Note && scoreText[pendingIndex] != 'r' && readIndex > 0 &&
+                               scoreText[readIndex - 1] != '\n' && scoreText[readIndex - 1] != '\r';
+        if (!Begin(Marker))
+            return false;
+        if (afterNote)
             Warn(readIndex, "\"#\" after a note starts a marker, it does not raise the note: a sharp is "
                             "written \"+\", as in \"c+\"");
-        return Begin(Marker);
+        return true;
+    }
     case '<':
         return ShiftOctave(-1);
     case '>':
@@ -529,8 +533,9 @@ void DescribeDisallowedCharacter(unsigned char c, char* text, std::size_t size)
     } else if (c >= 'A' && c <= 'Z') {
         const char lower = static_cast<char>(c - 'A' + 'a');
         if (std::strchr("cdefgabrlot", lower) != nullptr)
-            std::snprintf(text, size, "character \"%c\" (an upper-case letter) not allowed in a score: %s, as in \"%c\"",
-                          c, rule, lower);
+            std::snprintf(text, size,
+                          "character \"%c\" (an upper-case letter) not allowed in a score: %s, as in \"%c\"", c,
+                          rule, lower);
         else
             std::snprintf(text, size, "character \"%c\" (an upper-case letter) not allowed in a score: %s", c, rule);
     } else if (c == '"') {

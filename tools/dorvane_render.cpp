@@ -442,7 +442,8 @@ bool OutputIsScore(const char* outputPath, const char* scorePath, bool fromStdin
     BY_HANDLE_FILE_INFORMATION score;
     if (!PathIdentity(outputPath, &output))
         return false;
-    const bool known = fromStdin ? FileIdentity(GetStdHandle(STD_INPUT_HANDLE), &score) : PathIdentity(scorePath, &score);
+    const bool known =
+        fromStdin ? FileIdentity(GetStdHandle(STD_INPUT_HANDLE), &score) : PathIdentity(scorePath, &score);
     return known && output.dwVolumeSerialNumber == score.dwVolumeSerialNumber &&
            output.nFileIndexHigh == score.nFileIndexHigh && output.nFileIndexLow == score.nFileIndexLow;
 #else

@@ -309,8 +309,10 @@ TEST(ParseScore, RefusalSaysWhatToChange)
         // Unequal as written (3/7 and 10/21 of a whole note): no tempo to suggest.
         {"t100[{c7c7c7}{c3c7}]", 13,
          "chord member of 54 steps after one of 48 steps at t100: the members of a chord are equally long"},
-        {"[c4e8]", 3, "chord member of 12 steps after one of 24 steps at t120: the members of a chord are equally long"},
-        {"t76[c4e8]", 6, "chord member of 18 steps after one of 37 steps at t76: the members of a chord are equally long"},
+        {"[c4e8]", 3,
+         "chord member of 12 steps after one of 24 steps at t120: the members of a chord are equally long"},
+        {"t76[c4e8]", 6,
+         "chord member of 18 steps after one of 37 steps at t76: the members of a chord are equally long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
