@@ -108,7 +108,6 @@ const char* SignalName(int number)
     }
 }
 
-
 // An option that sets a trackbar: its position, or an octave shift that maps onto one.
 struct TrackbarOption {
     const char* name;
@@ -378,7 +377,8 @@ void ShowWarnings(const char* name, const char* text, const ScoreWarnings& warni
     for (int32_t i = 0; i < shown; ++i)
         Report(name, text, static_cast<std::size_t>(warnings.list[i].index), "warning", warnings.list[i].message);
     if (warnings.count > shown)
-        std::fprintf(stderr, "%s: %d more warnings of the same kind\n", name, static_cast<int>(warnings.count - shown));
+        std::fprintf(stderr, "%s: %d more warnings of the same kind\n", name,
+                     static_cast<int>(warnings.count - shown));
 }
 
 void PrintMarker(const char* text)
@@ -512,10 +512,14 @@ int RenderMain(int argc, char** argv)
     const char* scoreName = fromStdin ? "<stdin>" : options.scorePath;
     // Nothing is opened for writing before the output is known to be usable.
     if (options.outputPath != nullptr) {
-        if (OutputIsScore(options.outputPath, options.scorePath, fromStdin))
-            return UsageError("the output '%s' is the score file%s%s itself; name another output file",
-                              options.outputPath, fromStdin ? " that standard input reads" : " ",
-                              fromStdin ? "" : scoreName);
+        if (OutputIsScore(options.outputPath, options.scorePath, fromStdin)) {
+            if (fromStdin)
+                return UsageError("the output '%s' is the score file that standard input reads; name another "
+                                  "output file",
+                                  options.outputPath);
+            return UsageError("the output '%s' is the score file '%s'; name another output file", options.outputPath,
+                              scoreName);
+        }
         if (const char* kind = UnseekableKind(options.outputPath)) {
             std::fprintf(stderr,
                          "%s: %s: cannot write a WAV file to %s: its header is written last and needs a "
@@ -547,7 +551,7 @@ int RenderMain(int argc, char** argv)
         return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
 
     ScoreError error = {0, ""};
-    static ScoreWarnings warnings;
+    ScoreWarnings warnings;
     const bool valid = ParseScoreString(readBuffer, &error, &warnings);
     ShowWarnings(scoreName, readBuffer, warnings);
     if (!valid)
@@ -669,16 +673,17 @@ void CatchSignals()
 #endif
 }
 
-// A standard stream the caller closed gets a stand-in opened the other way round, so that no
-// file opened later takes its number (markers would land in the WAV file) and using it still
-// fails as it would have.
+// A standard stream the caller closed gets a stand-in on /dev/null, so that no file opened later
+// takes its number (markers would land in the WAV file). Standard input and output get theirs
+// opened the other way round, so that reading or writing them still fails as it would have;
+// standard error's takes the messages and drops them.
 void StandInForClosedStreams()
 {
 #ifndef _WIN32
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : fd == 1 ? O_RDONLY : O_WRONLY);
+        const int opened = open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd)
             close(opened);
     }
