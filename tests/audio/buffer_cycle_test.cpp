@@ -86,6 +86,7 @@ TEST_F(BufferCycle, TheRecorderGetsEveryPlayedBufferButTheLastStepsInOrder)
     }
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
+    in.close();  // an open file cannot be removed on Windows
     std::filesystem::remove(path);
     ASSERT_EQ(file.size(), 44 + played.size() * sizeof(int16_t));
     EXPECT_EQ(std::memcmp(file.data() + 44, played.data(), played.size() * sizeof(int16_t)), 0);
