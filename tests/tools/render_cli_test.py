@@ -376,7 +376,8 @@ class Interruption(unittest.TestCase):
                 size = os.path.getsize(self.out)
                 data = header_of(self.out)
                 self.assertLessEqual(data, size - 44)
-                self.assertLess(size - 44 - data, 768000, "more than a second left out of the header")
+                # Killed between the write that completes a second and the header's update: one second.
+                self.assertLessEqual(size - 44 - data, 768000, "more than a second left out of the header")
                 self.assertGreater(data, 0)
                 with wave.open(self.out, "rb") as w:
                     self.assertEqual(w.getnframes(), data // 4)

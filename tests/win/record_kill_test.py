@@ -53,7 +53,7 @@ class KilledWhileRecording(harness.AppTest):
         self.assertEqual(header["riff_size"], 36 + data)
         self.assertEqual(data % BUFFER_BYTES, 0, "whole buffers")
         self.assertLessEqual(data, size - 44, "the header claims more than the file holds")
-        self.assertLess(size - 44 - data, SECOND_BYTES, "more than a second left out of the header")
+        self.assertLessEqual(size - 44 - data, SECOND_BYTES, "more than a second left out of the header")
         self.assertGreaterEqual(data, 3 * SECOND_BYTES)
 
         with wave.open(path, "rb") as w:
