@@ -1,5 +1,6 @@
 // The recorder's file: a 44-byte PCM header written at creation with the members of that moment,
-// the blocks appended as they come, and the true sizes and format written at the end.
+// the blocks appended as they come with the header brought up to date once a second of sound,
+// and the true sizes and format written at the end.
 #include "record/wave_io.h"
 
 #include <cerrno>
@@ -109,20 +110,7 @@ bool WaveIo::Create(bool exclusive)
     std::setvbuf(stream, nullptr, _IONBF, 0);
 
     unsigned char header[HeaderBytes];
-    std::memcpy(header + 0, "RIFF", 4);
-    Put32(header + 4, 36);
-    std::memcpy(header + 8, "WAVE", 4);
-    std::memcpy(header + 12, "fmt ", 4);
-    Put32(header + 16, 16);
-    Put16(header + 20, 1);
-    Put16(header + 22, channels);
-    Put32(header + 24, sampleRate);
-    Put32(header + 28, uint32_t{channels} * bytesPerSample * sampleRate);
-    Put16(header + 32, uint32_t{channels} * bytesPerSample);
-    Put16(header + 34, uint32_t{bytesPerSample} * 8);
-    std::memcpy(header + 36, "data", 4);
-    Put32(header + 40, 0);
-
+    FormatHeader(header);
     errno = 0;
     if (std::fwrite(header, 1, HeaderBytes, stream) != HeaderBytes) {
         const int why = errno;
@@ -171,6 +159,21 @@ void WaveIo::WriteSamples(const int16_t* data, int count)
         return;
     }
     dataBytes += static_cast<uint32_t>(bytes);
+
+    // Once the first block and then every second of sound: a file cut short at any moment (the
+    // program killed, the machine stopped) still opens with all but its last second.
+    if (headerDataBytes == 0 || dataBytes - headerDataBytes >= BytesPerSecond()) {
+        errno = 0;
+        unsigned char header[HeaderBytes];
+        FormatHeader(header);
+        if (!WriteAt(stream, 0, header, HeaderBytes) || std::fseek(stream, 0, SEEK_END) != 0 ||
+            std::fflush(stream) != 0) {
+            failed = true;
+            Stop("cannot write the file", errno);
+            return;
+        }
+        headerDataBytes = dataBytes;
+    }
 }
 
 bool WaveIo::Finalise()
@@ -180,20 +183,10 @@ bool WaveIo::Finalise()
     if (failed)
         Truncate(stream, uint64_t{HeaderBytes} + dataBytes);
 
-    unsigned char riffSize[4];
-    Put32(riffSize, HeaderBytes - 8 + dataBytes);  // dataLimit keeps this within 32 bits
-    unsigned char format[14];
-    Put16(format + 0, channels);
-    Put32(format + 2, sampleRate);
-    Put32(format + 6, uint32_t{channels} * bytesPerSample * sampleRate);
-    Put16(format + 10, uint32_t{channels} * bytesPerSample);
-    Put16(format + 12, uint32_t{bytesPerSample} * 8);
-    unsigned char dataSize[4];
-    Put32(dataSize, dataBytes);
-
+    unsigned char header[HeaderBytes];
+    FormatHeader(header);
     errno = 0;
-    bool written = WriteAt(stream, 4, riffSize, 4) && WriteAt(stream, 22, format, sizeof format) &&
-                   WriteAt(stream, 40, dataSize, 4);
+    bool written = WriteAt(stream, 0, header, HeaderBytes);
     int why = errno;
     if (std::fclose(stream) != 0 && written) {
         written = false;
@@ -203,6 +196,30 @@ bool WaveIo::Finalise()
     if (!written)
         Stop("cannot finish the file", why);
     return written && error == nullptr;
+}
+
+uint64_t WaveIo::BytesPerSecond() const
+{
+    const uint64_t bytes = uint64_t{channels} * bytesPerSample * sampleRate;
+    return bytes > 0 ? bytes : 1;
+}
+
+// The 44-byte header for the sample data written so far, with the format of the members.
+void WaveIo::FormatHeader(unsigned char* header) const
+{
+    std::memcpy(header + 0, "RIFF", 4);
+    Put32(header + 4, HeaderBytes - 8 + dataBytes);  // dataLimit keeps this within 32 bits
+    std::memcpy(header + 8, "WAVE", 4);
+    std::memcpy(header + 12, "fmt ", 4);
+    Put32(header + 16, 16);
+    Put16(header + 20, 1);
+    Put16(header + 22, channels);
+    Put32(header + 24, sampleRate);
+    Put32(header + 28, uint32_t{channels} * bytesPerSample * sampleRate);
+    Put16(header + 32, uint32_t{channels} * bytesPerSample);
+    Put16(header + 34, uint32_t{bytesPerSample} * 8);
+    std::memcpy(header + 36, "data", 4);
+    Put32(header + 40, dataBytes);
 }
 
 const char* WaveIo::ErrorText() const

@@ -1,4 +1,5 @@
-// The WAV recorder: 16-bit stereo PCM, header finalised on destruction. Portable.
+// The WAV recorder: 16-bit stereo PCM, header kept up to date while recording and finalised on
+// destruction. Portable.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@ public:
     WaveIo& operator=(const WaveIo&) = delete;
 
     // Appends count 16-bit values as they lie in memory. Nothing is appended once a write has
-    // failed, or when the data would no longer fit the 32-bit size fields (dataLimit).
+    // failed, or when the data would no longer fit the 32-bit size fields (dataLimit). After the
+    // first block, and whenever a second of sound (by the members' format) has been appended since,
+    // the header is rewritten with the sizes and format of that moment.
     void WriteSamples(const int16_t* data, int count);
 
     // Writes the true sizes and the format from the members into the header and closes the file.
@@ -27,6 +30,9 @@ public:
     // Null while all is well; otherwise why recording stopped or never started: the file could
     // not be created, a write failed, or the file reached the size limit.
     const char* ErrorText() const;
+
+    // Bytes of sample data in the file.
+    uint32_t DataBytes() const { return dataBytes; }
 
     // The file's name as created.
     const char* Path() const { return path; }
@@ -42,10 +48,13 @@ public:
 
 private:
     bool Create(bool exclusive);
+    uint64_t BytesPerSecond() const;
+    void FormatHeader(unsigned char* header) const;
     void Stop(const char* why, int errorNumber);
 
     char path[64 + 4096] = {};
     uint32_t dataBytes = 0;  // sample data known to be in the file
+    uint32_t headerDataBytes = 0;  // the data size the header on disk holds
     bool failed = false;     // a write failed: the file may hold more than dataBytes
     const char* error = nullptr;
     char errorBuffer[160] = {};

@@ -3,6 +3,10 @@
 // command character arrives or the text ends.
 #include "score/parser.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int32_t ScoreGrid[ScoreSteps][ScoreTracks];
@@ -42,14 +46,42 @@ int32_t memberLength;
 int32_t previousMemberLength;
 int32_t runIndex;  // where the open run's "{" stands
 int32_t layoutEnd;  // the step after the latest laid-out note, rest or marker
+// For the message on chord members of different lengths: the lengths before truncation to whole
+// steps of the member so far and of the one before it, and the least common multiple of the
+// divisors of the chord's notes times 2 for each dot (0 once it exceeds a whole note's steps).
+double memberExact;
+double previousMemberExact;
+int64_t chordDivisors;
 
 ScoreError failure;
+char failureText[320];
+ScoreWarnings warnings;
 
 bool Fail(int32_t index, const char* message)
 {
     failure.index = index;
     failure.message = message;
     return false;
+}
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+bool FailWith(int32_t index, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(failureText, sizeof failureText, format, arguments);
+    va_end(arguments);
+    return Fail(index, failureText);
+}
+
+void Warn(int32_t index, const char* message)
+{
+    if (warnings.count < MaxScoreWarnings)
+        warnings.list[warnings.count] = ScoreWarning{index, message};
+    if (warnings.count < Int32Max)
+        warnings.count += 1;
 }
 
 void Extend(int32_t end)
@@ -72,6 +104,84 @@ int32_t NoteSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
         steps += part;
     }
     return steps;
+}
+
+// The note's length in steps before any truncation: 11520 / (length x tempo), times 2 - 1/2^dots.
+double ExactSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
+{
+    const double whole = static_cast<double>(WholeNoteSteps) / (static_cast<double>(length) * noteTempo);
+    return whole * (2.0 - std::ldexp(1.0, -(dotCount < 64 ? dotCount : 64)));
+}
+
+int64_t GreatestCommonDivisor(int64_t a, int64_t b)
+{
+    while (b != 0) {
+        const int64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// A note of the chord: a tempo T gives it a whole number of steps, halves of dots included,
+// when T x length x 2^dots divides 11520; for every note of the chord at once when T x their
+// least common multiple does.
+void CountChordNote(int32_t length, int32_t dotCount)
+{
+    if (chordDivisors == 0)
+        return;
+    int64_t divisor = length;
+    for (int32_t i = 0; i < dotCount && divisor <= WholeNoteSteps; ++i)
+        divisor *= 2;
+    if (divisor > WholeNoteSteps) {
+        chordDivisors = 0;
+        return;
+    }
+    chordDivisors = chordDivisors / GreatestCommonDivisor(chordDivisors, divisor) * divisor;
+    if (chordDivisors > WholeNoteSteps)
+        chordDivisors = 0;
+}
+
+// The tempo nearest the current one at which every length written in the chord is a whole number
+// of steps, the faster of two equally near; 0 if there is none.
+int32_t NearestWholeTempo()
+{
+    if (chordDivisors == 0 || WholeNoteSteps % chordDivisors != 0)
+        return 0;
+    const int64_t most = WholeNoteSteps / chordDivisors;  // every such tempo divides this
+    int32_t nearest = 0;
+    for (int64_t t = 1; t <= most; ++t) {
+        if (most % t != 0)
+            continue;
+        if (nearest == 0 || std::llabs(t - tempo) <= std::llabs(int64_t{nearest} - tempo))
+            nearest = static_cast<int32_t>(t);
+    }
+    return nearest;
+}
+
+// A chord member of `steps` steps after one of `expected`: musically equal lengths that came out
+// differently once cut to whole steps, or lengths that differ as written.
+bool MemberLengthFailure(int32_t index, int32_t steps, int32_t expected)
+{
+    const double larger = memberExact > previousMemberExact ? memberExact : previousMemberExact;
+    if (std::fabs(memberExact - previousMemberExact) > 1e-9 * larger)
+        return FailWith(index,
+                        "chord member of %d steps after one of %d steps at t%d: the members of a chord "
+                        "are equally long",
+                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo));
+    const int32_t nearest = NearestWholeTempo();
+    if (nearest > 0)
+        return FailWith(index,
+                        "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
+                        "1/48 s, cut down where they do not come out even; at t%d every length in this "
+                        "chord is a whole number of steps",
+                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo),
+                        static_cast<int>(nearest));
+    return FailWith(index,
+                    "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
+                    "1/48 s, cut down where they do not come out even, and at no tempo is every length "
+                    "in this chord a whole number of steps",
+                    static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo));
 }
 
 // Lays out one note or rest of `steps` steps on `track`, starting at `start`.
@@ -105,9 +215,12 @@ bool CompleteNote()
             return Fail(pendingIndex, "note ends after the end of the timeline");
         previousMemberLength = memberLength;
         memberLength = steps;
+        previousMemberExact = memberExact;
+        memberExact = ExactSteps(length, dots, tempo);
+        CountChordNote(length, dots);
         LayOut(position, steps);
         if (track > 0 && steps != previousMemberLength)
-            return Fail(pendingIndex, "chord member of another length than the one before it");
+            return MemberLengthFailure(pendingIndex, steps, previousMemberLength);
         track += 1;
         return true;
     case InRun:
@@ -115,6 +228,8 @@ bool CompleteNote()
             return Fail(pendingIndex, "note ends after the end of the timeline");
         LayOut(position + memberLength, steps);
         memberLength += steps;
+        memberExact += ExactSteps(length, dots, tempo);
+        CountChordNote(length, dots);
         return true;
     }
     return true;
@@ -275,8 +390,17 @@ bool Handle(char c)
         return Begin(Octave);
     case 't':
         return Begin(Tempo);
-    case '#':
-        return Begin(Marker);
+    case '#': {
+        // "c#4" meant as a sharp: the "#" starts marker 4 and the c plays plain.
+        const bool afterNote = pending == Note && scoreText[pendingIndex] != 'r' && readIndex > 0 &&
+                               scoreText[readIndex - 1] != '\n' && scoreText[readIndex - 1] != '\r';
+        if (!Begin(Marker))
+            return false;
+        if (afterNote)
+            Warn(readIndex, "\"#\" after a note starts a marker, it does not raise the note: a sharp is "
+                            "written \"+\", as in \"c+\"");
+        return true;
+    }
     case '<':
         return ShiftOctave(-1);
     case '>':
@@ -289,6 +413,9 @@ bool Handle(char c)
         mode = InChord;
         track = 0;
         memberLength = 0;
+        memberExact = 0;
+        previousMemberExact = 0;
+        chordDivisors = 1;
         return true;
     case ']':
         if (mode != InChord)
@@ -308,6 +435,8 @@ bool Handle(char c)
             return Fail(readIndex, "chord with more than 16 members");
         previousMemberLength = memberLength;
         memberLength = 0;
+        previousMemberExact = memberExact;
+        memberExact = 0;
         mode = InRun;
         runIndex = readIndex;
         return true;
@@ -318,11 +447,12 @@ bool Handle(char c)
             return false;
         mode = InChord;
         if (track > 0 && memberLength != previousMemberLength)
-            return Fail(runIndex, "chord member of another length than the one before it");
+            return MemberLengthFailure(runIndex, memberLength, previousMemberLength);
         track += 1;
         return true;
     default:
-        return Fail(readIndex, "character not allowed in a score");
+        DescribeDisallowedCharacter(static_cast<unsigned char>(c), failureText, sizeof failureText);
+        return Fail(readIndex, failureText);
     }
 }
 
@@ -340,7 +470,7 @@ bool Parse()
 
 }  // namespace
 
-bool ParseScoreText(ScoreError* error)
+bool ParseScoreText(ScoreError* error, ScoreWarnings* found)
 {
     tempo = 120;
     defaultLength = 4;
@@ -361,8 +491,15 @@ bool ParseScoreText(ScoreError* error)
     previousMemberLength = 0;
     runIndex = 0;
     layoutEnd = 0;
+    memberExact = 0;
+    previousMemberExact = 0;
+    chordDivisors = 1;
+    warnings.count = 0;
 
-    if (!Parse()) {
+    const bool valid = Parse();
+    if (found != nullptr)
+        *found = warnings;
+    if (!valid) {
         if (error != nullptr)
             *error = failure;
         return false;
@@ -376,12 +513,36 @@ bool ParseScoreText(ScoreError* error)
     return true;
 }
 
-bool ParseScoreString(const char* text, ScoreError* error)
+bool ParseScoreString(const char* text, ScoreError* error, ScoreWarnings* warnings)
 {
     std::size_t n = 0;
     while (n < ScoreTextSize - 1 && text[n] != '\0')
         ++n;
     std::memcpy(scoreText, text, n);
     scoreText[n] = '\0';
-    return ParseScoreText(error);
+    return ParseScoreText(error, warnings);
+}
+
+void DescribeDisallowedCharacter(unsigned char c, char* text, std::size_t size)
+{
+    const char* const rule = "notes and commands are lower-case letters written without spaces";
+    if (c == ' ') {
+        std::snprintf(text, size, "character \" \" (a space) not allowed in a score: %s", rule);
+    } else if (c == '\t') {
+        std::snprintf(text, size, "character 0x09 (a tab) not allowed in a score: %s", rule);
+    } else if (c >= 'A' && c <= 'Z') {
+        const char lower = static_cast<char>(c - 'A' + 'a');
+        if (std::strchr("cdefgabrlot", lower) != nullptr)
+            std::snprintf(text, size,
+                          "character \"%c\" (an upper-case letter) not allowed in a score: %s, as in \"%c\"", c,
+                          rule, lower);
+        else
+            std::snprintf(text, size, "character \"%c\" (an upper-case letter) not allowed in a score: %s", c, rule);
+    } else if (c == '"') {
+        std::snprintf(text, size, "character '\"' not allowed in a score");
+    } else if (c > ' ' && c < 0x7F) {
+        std::snprintf(text, size, "character \"%c\" not allowed in a score", c);
+    } else {
+        std::snprintf(text, size, "character 0x%02X not allowed in a score", static_cast<unsigned>(c));
+    }
 }

@@ -1,16 +1,25 @@
 // dorvane-render: plays a score on a freshly started synthesizer, buffer by buffer as the sound
 // stream does, and writes what the record box would capture to a WAV file.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 
 #include <sys/stat.h>
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
@@ -65,7 +74,9 @@ const char usageText[] =
     "P is the position of the control panel's trackbar of that name; N is the octave shift itself.\n"
     "\n"
     "Exit status: 0 written; 1 invalid score (reported as FILE:LINE:COLUMN: error: MESSAGE);\n"
-    "2 usage error; 3 a file that cannot be read or written.\n"
+    "2 usage error; 3 a file or standard output that cannot be read or written; 128 + N stopped\n"
+    "by signal N (SIGINT, SIGTERM, SIGHUP) at a buffer boundary, the WAV file finished with what\n"
+    "was rendered until then.\n"
     "\n"
     "Example:\n"
     "  echo 't100o4l8cdefgab>c4' > scale.txt\n"
@@ -80,6 +91,26 @@ constexpr int ExitFile = 3;
 
 // The most buffers --tail adds: 10 s.
 constexpr int TailBuffers = 10 * BuffersPerSecond;
+
+// The signal that asked the render to stop, 0 while none has. Checked between buffers.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void CatchStop(int number)
+{
+    stopSignal = number;
+}
+
+const char* SignalName(int number)
+{
+    switch (number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+#ifndef _WIN32
+    case SIGHUP: return "SIGHUP";
+#endif
+    default: return "a signal";
+    }
+}
 
 // An option that sets a trackbar: its position, or an octave shift that maps onto one. Its
 // range is the trackbar's own, shifted by the offset.
@@ -332,13 +363,29 @@ void Locate(const char* text, std::size_t index, long* line, long* column)
     }
 }
 
-int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+// FILE:LINE:COLUMN: KIND: MESSAGE, for the byte at index.
+void Report(const char* name, const char* text, std::size_t index, const char* kind, const char* message)
 {
     long line = 0;
     long column = 0;
     Locate(text, index, &line, &column);
-    std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", name, line, column, message);
+    std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", name, line, column, kind, message);
+}
+
+int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+{
+    Report(name, text, index, "error", message);
     return ExitInvalidScore;
+}
+
+void ShowWarnings(const char* name, const char* text, const ScoreWarnings& warnings)
+{
+    const int32_t shown = warnings.count < MaxScoreWarnings ? warnings.count : MaxScoreWarnings;
+    for (int32_t i = 0; i < shown; ++i)
+        Report(name, text, static_cast<std::size_t>(warnings.list[i].index), "warning", warnings.list[i].message);
+    if (warnings.count > shown)
+        std::fprintf(stderr, "%s: %d more warnings of the same kind\n", name,
+                     static_cast<int>(warnings.count - shown));
 }
 
 void PrintMarker(const char* text)
@@ -374,6 +421,85 @@ bool ErrorIsTerminal()
 #endif
 }
 
+// Flushes standard output; false, with errno set, once anything written to it was lost.
+bool StandardOutputWritten()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
+}
+
+#ifdef _WIN32
+// Volume and file index of an open handle; false for what has none (a console, a pipe).
+bool FileIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION* identity)
+{
+    return file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, identity) != 0;
+}
+
+bool PathIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity)
+{
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool known = FileIdentity(file, identity);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return known;
+}
+#endif
+
+// True when the output path names the score's own file, through any link, or the file that
+// standard input reads when the score comes from there.
+bool OutputIsScore(const char* outputPath, const char* scorePath, bool fromStdin)
+{
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION output;
+    BY_HANDLE_FILE_INFORMATION score;
+    if (!PathIdentity(outputPath, &output))
+        return false;
+    const bool known =
+        fromStdin ? FileIdentity(GetStdHandle(STD_INPUT_HANDLE), &score) : PathIdentity(scorePath, &score);
+    return known && output.dwVolumeSerialNumber == score.dwVolumeSerialNumber &&
+           output.nFileIndexHigh == score.nFileIndexHigh && output.nFileIndexLow == score.nFileIndexLow;
+#else
+    struct stat output;
+    struct stat score;
+    if (stat(outputPath, &output) != 0)
+        return false;
+    const bool known = fromStdin ? fstat(fileno(stdin), &score) == 0 : stat(scorePath, &score) == 0;
+    return known && output.st_dev == score.st_dev && output.st_ino == score.st_ino;
+#endif
+}
+
+// What kind of existing output cannot take a WAV file, whose header is written last: a pipe, a
+// socket, a terminal or another character device. Null for an output that can seek, one that does
+// not exist yet, and /dev/null, which is kept for checking a score without writing one.
+const char* UnseekableKind(const char* path)
+{
+#ifdef _WIN32
+    (void)path;
+    return nullptr;
+#else
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return nullptr;
+    if (S_ISFIFO(info.st_mode))
+        return "a pipe";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    if (S_ISCHR(info.st_mode)) {
+        struct stat null;
+        if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == info.st_rdev)
+            return nullptr;
+        return "a terminal or other character device";
+    }
+    return nullptr;
+#endif
+}
+
 void ShowProgress(bool show, int32_t performed)
 {
     if (show && performed % BuffersPerSecond == 0)
@@ -394,25 +520,60 @@ int RenderMain(int argc, char** argv)
         return status;
     if (options.help) {
         std::fputs(usageText, stdout);
+        if (!StandardOutputWritten()) {
+            std::fprintf(stderr, "%s: cannot write standard output: %s\n", programName, std::strerror(errno));
+            return ExitFile;
+        }
         return ExitWritten;
     }
 
     const bool fromStdin = std::strcmp(options.scorePath, "-") == 0;
     const char* scoreName = fromStdin ? "<stdin>" : options.scorePath;
+    // Nothing is opened for writing before the output is known to be usable.
+    if (options.outputPath != nullptr) {
+        if (OutputIsScore(options.outputPath, options.scorePath, fromStdin)) {
+            if (fromStdin)
+                return UsageError("the output '%s' is the score file that standard input reads; name another "
+                                  "output file",
+                                  options.outputPath);
+            return UsageError("the output '%s' is the score file '%s'; name another output file", options.outputPath,
+                              scoreName);
+        }
+        if (const char* kind = UnseekableKind(options.outputPath)) {
+            std::fprintf(stderr,
+                         "%s: %s: cannot write a WAV file to %s: its header is written last and needs a "
+                         "file that can seek (-o /dev/null checks a score without writing one)\n",
+                         programName, options.outputPath, kind);
+            return ExitFile;
+        }
+    }
+
     std::size_t length = 0;
-    if (!ReadScore(options.scorePath, readBuffer, sizeof readBuffer - 1, &length)) {
+    const bool read = ReadScore(options.scorePath, readBuffer, sizeof readBuffer - 1, &length);
+    if (stopSignal != 0) {
+        std::fprintf(stderr, "%s: stopped by %s before rendering; nothing written\n", programName,
+                     SignalName(stopSignal));
+        return 128 + stopSignal;
+    }
+    if (!read) {
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, scoreName, std::strerror(errno));
         return ExitFile;
     }
     readBuffer[length] = '\0';
     const std::size_t zero = std::strlen(readBuffer);
-    if (zero < length)
-        return InvalidScore(scoreName, readBuffer, zero, "character not allowed in a score");
+    if (zero < length) {
+        char message[160];
+        DescribeDisallowedCharacter(0, message, sizeof message);
+        return InvalidScore(scoreName, readBuffer, zero, message);
+    }
     if (length > ScoreTextSize - 1)
         return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
 
     ScoreError error = {0, ""};
-    if (!ParseScoreString(readBuffer, &error))
+    ScoreWarnings warnings;
+    const bool valid = ParseScoreString(readBuffer, &error, &warnings);
+    ShowWarnings(scoreName, readBuffer, warnings);
+    if (!valid)
         return InvalidScore(scoreName, readBuffer, static_cast<std::size_t>(error.index), error.message);
 
     // A freshly started synthesizer with the panel set as asked, seeded once.
@@ -444,22 +605,36 @@ int RenderMain(int argc, char** argv)
 
     // "Play", then one refill after another until playback ends by itself.
     static int16_t block[BufferSamples];
+    // Each turn stops early for a signal, a failed write of the file or of the markers.
+    bool markersWritten = true;
+    int markerError = 0;
+    auto checkMarkers = [&]() {
+        if (markersWritten && !StandardOutputWritten()) {
+            markersWritten = false;
+            markerError = errno;
+        }
+    };
+    auto goOn = [&]() {
+        if (options.markers)
+            checkMarkers();
+        return stopSignal == 0 && markersWritten && recorder->ErrorText() == nullptr;
+    };
     BeginPlayback();
     int32_t performed = 0;
-    while (synth.sequencerRunning != 0 && recorder->ErrorText() == nullptr) {
+    while (synth.sequencerRunning != 0 && goOn()) {
         RefillBuffer(block);
         // The buffer of the step that ended playback, which the record box leaves out.
         if (synth.sequencerRunning == 0 && options.tail)
             recorder->WriteSamples(block, BufferSamples);
         ShowProgress(progress, ++performed);
     }
-    for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && recorder->ErrorText() == nullptr; ++n) {
+    for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && goOn(); ++n) {
         RefillBuffer(block);
         recorder->WriteSamples(block, BufferSamples);
     }
     if (progress)
         std::fprintf(stderr, "\r%*s\r", 60, "");
-    std::fflush(stdout);
+    checkMarkers();
 
     // The record box cleared.
     synth.recorder = nullptr;
@@ -471,12 +646,75 @@ int RenderMain(int argc, char** argv)
         RemoveOutput(outputName);
         return ExitFile;
     }
+    if (stopSignal != 0) {
+        const uint32_t buffers = recorder->DataBytes() / BufferBytes;
+        std::fprintf(stderr, "%s: stopped by %s after %.2f s of sound (%u buffers); %s holds what was rendered\n",
+                     programName, SignalName(stopSignal), buffers * double{BufferFrames} / SampleRate,
+                     static_cast<unsigned>(buffers), outputName);
+        return 128 + stopSignal;
+    }
+    if (!markersWritten) {
+        std::fprintf(stderr, "%s: cannot write the markers to standard output: %s; %s removed\n", programName,
+                     std::strerror(markerError), outputName);
+        RemoveOutput(outputName);
+        return ExitFile;
+    }
     return ExitWritten;
 }
 
 #ifndef DORVANE_RENDER_NO_MAIN
+namespace {
+
+// Ctrl-C, a termination request and a hang-up stop the render at the next buffer boundary, so
+// that the file is finished with what was rendered. A signal the caller left ignored (nohup)
+// stays ignored. A closed pipe or the file size limit makes the write fail instead of ending the
+// process, so that the failure is reported and the file removed.
+void CatchSignals()
+{
+#ifdef _WIN32
+    for (int number : {SIGINT, SIGTERM}) {
+        if (std::signal(number, CatchStop) == SIG_IGN)
+            std::signal(number, SIG_IGN);
+    }
+#else
+    struct sigaction action = {};
+    action.sa_handler = CatchStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a score being read from a terminal is given up at Ctrl-C
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous = {};
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// A standard stream the caller closed gets a stand-in on /dev/null, so that no file opened later
+// takes its number (markers would land in the WAV file). Standard input and output get theirs
+// opened the other way round, so that reading or writing them still fails as it would have;
+// standard error's takes the messages and drops them.
+void StandInForClosedStreams()
+{
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", fd == 1 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            close(opened);
+    }
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    StandInForClosedStreams();
+    CatchSignals();
     return RenderMain(argc, argv);
 }
 #endif

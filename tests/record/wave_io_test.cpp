@@ -171,6 +171,40 @@ TEST_F(Recorder, FinalisedFileHoldsEveryBlock)
     }
 }
 
+TEST_F(Recorder, HeaderOnDiskIsUpToDateWithinASecondWhileRecording)
+{
+    // Read after every block, as a program killed at that moment would leave the file: the
+    // header holds the recording's format and at most one second (768000 bytes) less than the file.
+    const std::string path = File("live.wav");
+    constexpr uint32_t Blocks = 150;  // a little over three seconds
+    {
+        WaveIo recorder(path.c_str());
+        recorder.sampleRate = 192000;
+        for (uint32_t k = 1; k <= Blocks; ++k) {
+            recorder.WriteSamples(Block(static_cast<int>(k - 1)).data(), BlockValues);
+            const std::vector<unsigned char> b = ReadAll(path);
+            ASSERT_EQ(b.size(), 44u + BlockBytes * k);
+            const uint32_t data = Le32(b, 40);
+            SCOPED_TRACE("after block " + std::to_string(k));
+            ASSERT_LE(data, BlockBytes * k);
+            ASSERT_LT(BlockBytes * k - data, 768000u);
+            ASSERT_EQ(data % BlockBytes, 0u);
+            ASSERT_GT(data, 0u);
+            ASSERT_EQ(Le32(b, 4), 36u + data);
+            ASSERT_EQ(Le32(b, 24), 192000u);
+            ASSERT_EQ(Le32(b, 28), 768000u);
+            ASSERT_EQ(Le16(b, 32), 4u);
+            if (k == 100) {
+                const std::string python = PythonWave(path);
+                if (!python.empty()) {
+                    EXPECT_EQ(python, "2 2 192000 " + std::to_string(data / 4));
+                }
+            }
+        }
+    }
+    ExpectFinalised(path, Blocks);
+}
+
 TEST_F(Recorder, FinaliseReportsSuccessOnce)
 {
     WaveIo recorder(File("f.wav").c_str());

@@ -17,8 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t textLength = std::strlen(scoreText);
 
     ScoreError error = {-1, nullptr};
-    if (!ParseScoreText(&error)) {
-        if (error.index < 0 || static_cast<size_t>(error.index) >= textLength || error.message == nullptr)
+    ScoreWarnings warnings;
+    const bool valid = ParseScoreText(&error, &warnings);
+    // Every warning names a "#" of the text, in order.
+    if (warnings.count < 0)
+        std::abort();
+    for (int32_t i = 0; i < warnings.count && i < MaxScoreWarnings; ++i) {
+        const int32_t at = warnings.list[i].index;
+        if (at < 0 || static_cast<size_t>(at) >= textLength || scoreText[at] != '#' ||
+            warnings.list[i].message == nullptr || (i > 0 && at <= warnings.list[i - 1].index))
+            std::abort();
+    }
+    if (!valid) {
+        if (error.index < 0 || static_cast<size_t>(error.index) >= textLength || error.message == nullptr ||
+            std::strlen(error.message) == 0)
             std::abort();
         return 0;
     }

@@ -267,6 +267,117 @@ TEST(ParseScore, RefusesInvalidScoresAtTheOffendingCommand)
     }
 }
 
+TEST(ParseScore, RefusalSaysWhatToChange)
+{
+    const std::string rule = "notes and commands are lower-case letters written without spaces";
+    const struct {
+        const char* text;
+        int32_t index;
+        std::string message;
+    } cases[] = {
+        {"t120 l4", 4, "character \" \" (a space) not allowed in a score: " + rule},
+        {"c\tc", 1, "character 0x09 (a tab) not allowed in a score: " + rule},
+        {"o4C", 2, "character \"C\" (an upper-case letter) not allowed in a score: " + rule + ", as in \"c\""},
+        {"L8c", 0, "character \"L\" (an upper-case letter) not allowed in a score: " + rule + ", as in \"l\""},
+        {"cX", 1, "character \"X\" (an upper-case letter) not allowed in a score: " + rule},
+        {"c%", 1, "character \"%\" not allowed in a score"},
+        {"c\"", 1, "character '\"' not allowed in a score"},
+        {"c\x80", 1, "character 0x80 not allowed in a score"},
+        {"c\xe3\x81\x82", 1, "character 0xE3 not allowed in a score"},
+        {"c\x7f", 1, "character 0x7F not allowed in a score"},
+        // Equal as written, unequal once cut to whole steps: at t76 a quarter is 37 steps and an
+        // eighth 18; at t80 a quarter is 36 and an eighth 18, and t72 is as near but slower.
+        {"t76[c4{c8c8}]", 6,
+         "chord member of 36 steps after one of 37 steps at t76: lengths are whole steps of 1/48 s, cut down "
+         "where they do not come out even; at t80 every length in this chord is a whole number of steps"},
+        {"t76[{c8c8}c4]", 10,
+         "chord member of 37 steps after one of 36 steps at t76: lengths are whole steps of 1/48 s, cut down "
+         "where they do not come out even; at t80 every length in this chord is a whole number of steps"},
+        // Triplet eighths against a quarter at t100: 9 + 9 + 9 against 28; at t96, 10 each and 30.
+        {"t100[c4{c12c12c12}]", 7,
+         "chord member of 27 steps after one of 28 steps at t100: lengths are whole steps of 1/48 s, cut down "
+         "where they do not come out even; at t96 every length in this chord is a whole number of steps"},
+        // A dotted quarter against three eighths at t70: 41 + 20 = 61 against 3 x 20 = 60; at t72,
+        // 40 + 20 and 20 each.
+        {"t70[c4.{c8c8c8}]", 7,
+         "chord member of 60 steps after one of 61 steps at t70: lengths are whole steps of 1/48 s, cut down "
+         "where they do not come out even; at t72 every length in this chord is a whole number of steps"},
+        // Sevenths of a whole note are whole steps at no tempo: 11520 = 2^8 x 3^2 x 5. At t105 a
+        // seventh is 15 steps (15.67), a fourteenth 7 (7.84).
+        {"t105[{c14c14}c7]", 13,
+         "chord member of 15 steps after one of 14 steps at t105: lengths are whole steps of 1/48 s, cut down "
+         "where they do not come out even, and at no tempo is every length in this chord a whole number of "
+         "steps"},
+        // Unequal as written (3/7 and 10/21 of a whole note): no tempo to suggest.
+        {"t100[{c7c7c7}{c3c7}]", 13,
+         "chord member of 54 steps after one of 48 steps at t100: the members of a chord are equally long"},
+        {"[c4e8]", 3,
+         "chord member of 12 steps after one of 24 steps at t120: the members of a chord are equally long"},
+        {"t76[c4e8]", 6,
+         "chord member of 18 steps after one of 37 steps at t76: the members of a chord are equally long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreError error = {-1, nullptr};
+        EXPECT_FALSE(ParseScoreString(c.text, &error));
+        EXPECT_EQ(error.index, c.index);
+        ASSERT_NE(error.message, nullptr);
+        EXPECT_EQ(std::string(error.message), c.message);
+    }
+    char message[160];
+    DescribeDisallowedCharacter(0, message, sizeof message);
+    EXPECT_EQ(std::string(message), "character 0x00 not allowed in a score");
+}
+
+TEST(ParseScore, SharpWrittenAsMarkerIsWarnedAboutAndPlaysAsWritten)
+{
+    const std::string sharp =
+        "\"#\" after a note starts a marker, it does not raise the note: a sharp is written \"+\", as in \"c+\"";
+    const struct {
+        const char* text;
+        std::vector<int32_t> warned;
+    } cases[] = {
+        {"o4c#4d", {3}},
+        {"c#", {1}},
+        {"c+#1d", {2}},
+        {"c-4#1", {3}},
+        {"c8.#2d", {3}},
+        {"c#1d#2e", {1, 4}},
+        {"#5c", {}},
+        {"r#3c", {}},
+        {"r8#3c", {}},
+        {"c\n#3d", {}},
+        {"c\r\n#3d", {}},
+        {"t90#1c", {}},
+        {"o4#1c", {}},
+        {"c>#1d", {}},
+        {"[ce#1g]", {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreWarnings warnings;
+        warnings.count = -1;
+        ASSERT_TRUE(ParseScoreString(c.text, nullptr, &warnings));
+        ASSERT_EQ(warnings.count, static_cast<int32_t>(c.warned.size()));
+        for (size_t i = 0; i < c.warned.size(); ++i) {
+            EXPECT_EQ(warnings.list[i].index, c.warned[i]);
+            EXPECT_EQ(std::string(warnings.list[i].message), sharp);
+        }
+    }
+    // As written: "o4c#4d" is a plain c, and marker 4 at the d.
+    ScoreWarnings warnings;
+    ASSERT_TRUE(ParseScoreString("o4c#4d", nullptr, &warnings));
+    EXPECT_EQ(AsSet(GridCells()), AsSet(Join({NoteCells(0, 0, 24, 48), NoteCells(0, 24, 24, 50)})));
+    EXPECT_EQ(MarkerTable[24], 4);
+    // A refused score keeps the warnings before the refusal; beyond the list only the count grows.
+    ScoreError error = {-1, nullptr};
+    EXPECT_FALSE(ParseScoreString("c#1d#2 e#3", &error, &warnings));
+    EXPECT_EQ(warnings.count, 2);
+    ASSERT_TRUE(ParseScoreString(("l16" + Repeat("c#1", 40)).c_str(), &error, &warnings));
+    EXPECT_EQ(warnings.count, 40);
+    EXPECT_EQ(warnings.list[MaxScoreWarnings - 1].index, 3 + 3 * (MaxScoreWarnings - 1) + 1);
+}
+
 TEST(ParseScore, RefusalKeepsTheLengthOfTheLastValidScore)
 {
     ASSERT_TRUE(ParseScoreString("cccc", nullptr));

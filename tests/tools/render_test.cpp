@@ -261,6 +261,27 @@ TEST_F(Render, FilesThatCannotBeReadOrWritten)
     EXPECT_NE(err.find("no/such/dir/x.wav"), std::string::npos) << err;
 }
 
+TEST_F(Render, OutputNamingTheScoreIsRefusedAndTheScoreKept)
+{
+    WriteText(File("c.txt"), "cdeg");
+    std::vector<std::string> outputs = {File("c.txt"), dir + "/./c.txt", "./" + File("c.txt")};
+#ifdef _WIN32
+    outputs.push_back(dir + "\\C.TXT");  // the same file to this platform
+#endif
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run({"--seed", "1", "-o", output, File("c.txt")}), 2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("is the score file"), std::string::npos) << err;
+        const std::vector<unsigned char> kept = ReadAll(File("c.txt"));
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "cdeg");
+    }
+    // Another file beside it is written as usual.
+    EXPECT_EQ(Run({"--seed", "1", "-o", File("d.txt"), File("c.txt")}), 0);
+    EXPECT_EQ(ReadAll(File("d.txt")).size(), 44u + 95u * 16000u);
+}
+
 TEST_F(Render, HelpTellsTheUsage)
 {
     ::testing::internal::CaptureStdout();
