@@ -25,6 +25,7 @@
 #include "score/sequencer.h"
 #include "synth/random.h"
 #include "synth/renderer.h"
+#include "version.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ const char usageText[] =
     "  --markers            print each marker as playback performs its step, one line \"STEP #M\",\n"
     "                       to standard output\n"
     "  -h, --help           show this text\n"
+    "  --version            show the version\n"
     "\n"
     "P is the position of the control panel's trackbar of that name; N is the octave shift itself.\n"
     "\n"
@@ -109,6 +111,7 @@ struct Options {
     bool tail = false;
     bool markers = false;
     bool help = false;
+    bool version = false;
 };
 
 #if defined(__GNUC__)
@@ -203,6 +206,10 @@ int ParseOptions(int argc, char** argv, Options* options)
         }
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             options->help = true;
+            return -1;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            options->version = true;
             return -1;
         }
 
@@ -375,6 +382,10 @@ int RenderMain(int argc, char** argv)
         return status;
     if (options.help) {
         std::fputs(usageText, stdout);
+        return ExitWritten;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", programName, DORVANE_VERSION);
         return ExitWritten;
     }
 

@@ -6,6 +6,7 @@ packages=(
   cmake g++ make ninja-build python3 googletest libbenchmark-dev clang libclang-rt-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xdotool imagemagick sox alsa-utils fonts-ipafont-gothic x11-utils
+  help2man
 )
 
 missing=()
