@@ -50,6 +50,15 @@ else()
       message(FATAL_ERROR \"no Windows program at ${DORVANE_WINDOWS_EXE}: build the windows preset first, or set DORVANE_WINDOWS_EXE\")
     endif()")
   install(FILES ${DORVANE_WINDOWS_EXE} DESTINATION lib/dorvane OPTIONAL)
+  # Stripped like the native program; the host's strip does not read Windows programs.
+  find_program(DORVANE_MINGW_STRIP x86_64-w64-mingw32-strip)
+  if(DORVANE_MINGW_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${DORVANE_MINGW_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/dorvane/dorvane.exe\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
 
   # The man page, made from the renderer's own --help and --version.
   find_program(DORVANE_HELP2MAN help2man)
@@ -58,11 +67,12 @@ else()
     add_custom_command(
       OUTPUT ${man_page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-      COMMAND ${DORVANE_HELP2MAN} --no-info --section 1 --source "Dorvane ${PROJECT_VERSION}"
+      COMMAND ${CMAKE_COMMAND} -E env DORVANE_RENDER=$<TARGET_FILE:dorvane-render>
+              ${DORVANE_HELP2MAN} --no-info --section 1 --source "Dorvane ${PROJECT_VERSION}"
               --name "play a score on the synthesizer and write it to a WAV file"
-              --output ${man_page} $<TARGET_FILE:dorvane-render>
+              --output ${man_page} ${dorvane_packaging_dir}/help-for-man.sh
       COMMAND gzip -9nf ${man_page}
-      DEPENDS dorvane-render
+      DEPENDS dorvane-render ${dorvane_packaging_dir}/help-for-man.sh
       VERBATIM)
     add_custom_target(dorvane-man ALL DEPENDS ${man_page}.gz)
     install(FILES ${man_page}.gz DESTINATION share/man/man1)

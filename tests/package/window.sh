@@ -1,7 +1,7 @@
 # Sourced by the package tests, inside a session of tools/wine-env.sh.
 # expect_window DIR COMMAND...: starts COMMAND, waits for the "Dorvane" window, checks that
-# dorvane.exe runs in DIR (where its recordings go), closes the window with Alt+F4 and checks that
-# the command ends with code 0. Every wait is bounded.
+# dorvane.exe runs in DIR (where its recordings go) with the Japanese locale of its labels, closes
+# the window with Alt+F4 and checks that the command ends with code 0. Every wait is bounded.
 
 # The pid of this prefix's dorvane.exe, or nothing.
 dorvane_pid() {
@@ -41,8 +41,14 @@ expect_window() {
   local exe_pid cwd
   exe_pid=$(dorvane_pid)
   cwd=$( [ -n "$exe_pid" ] && readlink "/proc/$exe_pid/cwd" || true)
+  local fault=
   if [ "$cwd" != "$(readlink -f "$dir")" ]; then
-    echo "dorvane.exe runs in '${cwd}', not in $dir" >&2
+    fault="dorvane.exe runs in '${cwd}', not in $dir"
+  elif ! tr '\0' '\n' 2>/dev/null <"/proc/$exe_pid/environ" | grep -qxF LC_ALL=ja_JP.UTF-8; then
+    fault="dorvane.exe runs without LC_ALL=ja_JP.UTF-8"
+  fi
+  if [ -n "$fault" ]; then
+    echo "$fault" >&2
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     return 1
