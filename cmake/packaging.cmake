@@ -12,8 +12,12 @@ set(CPACK_PACKAGE_NAME dorvane)
 set(CPACK_PACKAGE_VENDOR "Dorvane")
 set(CPACK_PACKAGE_CONTACT "Dorvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small polyphonic software synthesizer with a score player")
-set(CPACK_PACKAGE_DESCRIPTION
-    "One window of trackbars and lists, three drawn 88-key keyboards, a score box with Play and Stop, and a record box that writes WAV files; 16 voices at 192000 frames per second. dorvane-render plays a score offline to a WAV file.")
+set(CPACK_PACKAGE_DESCRIPTION "\
+One window of trackbars and lists, three drawn 88-key keyboards, a score
+box with Play and Stop, and a record box that writes WAV files; 16 voices
+at 192000 frames per second. The synthesizer is a Windows program, started
+under Wine by the dorvane command. dorvane-render plays a score offline
+into a WAV file.")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_SOURCE_GENERATOR "")
 set(dorvane_packaging_dir ${CMAKE_SOURCE_DIR}/cmake/packaging)
