@@ -70,6 +70,16 @@ printf 't100o4l8cdefgab>c4' > scale.txt
 /usr/bin/dorvane-render --seed 1 --tail -o scale.wav scale.txt
 check wave scale.wav 2.5
 
+/usr/bin/dorvane --help | grep -q '^Usage: dorvane \[FOLDER\]$'
+for args in "one two" "--nope"; do
+  status=0
+  /usr/bin/dorvane $args 2>/dev/null || status=$?
+  [ "$status" -eq 2 ] || { echo "dorvane $args: exit code $status, not 2" >&2; exit 1; }
+done
+if [ -e one ] || [ -e two ]; then
+  echo "dorvane made a folder for a refused command line" >&2
+  exit 1
+fi
 expect_window . /usr/bin/dorvane
 expect_window "$work/named/recordings" /usr/bin/dorvane named/recordings
 
