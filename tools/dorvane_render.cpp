@@ -38,6 +38,7 @@
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
+#include "version.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ const char usageText[] =
     "  --markers            print each marker as playback performs its step, one line \"STEP #M\",\n"
     "                       to standard output\n"
     "  -h, --help           show this text\n"
+    "  --version            show the version\n"
     "\n"
     "P is the position of the control panel's trackbar of that name; N is the octave shift itself.\n"
     "\n"
@@ -144,6 +146,7 @@ struct Options {
     bool tail = false;
     bool markers = false;
     bool help = false;
+    bool version = false;
 };
 
 #if defined(__GNUC__)
@@ -238,6 +241,10 @@ int ParseOptions(int argc, char** argv, Options* options)
         }
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             options->help = true;
+            return -1;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            options->version = true;
             return -1;
         }
 
@@ -518,8 +525,11 @@ int RenderMain(int argc, char** argv)
     const int status = ParseOptions(argc, argv, &options);
     if (status >= 0)
         return status;
-    if (options.help) {
-        std::fputs(usageText, stdout);
+    if (options.help || options.version) {
+        if (options.help)
+            std::fputs(usageText, stdout);
+        else
+            std::printf("%s %s\n", programName, DORVANE_VERSION);
         if (!StandardOutputWritten()) {
             std::fprintf(stderr, "%s: cannot write standard output: %s\n", programName, std::strerror(errno));
             return ExitFile;

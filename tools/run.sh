@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds dorvane.exe and starts it. On Linux it runs under Wine with
-# Japanese labels; the sound goes to the machine's default output.
+# Sets up what is missing, builds dorvane.exe and starts it the way the installed launcher does:
+# under Wine with Japanese labels, the sound to the machine's default output, recordings in
+# recordings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,10 +9,4 @@ bash tools/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc 2>/dev/null || echo 2)" --target dorvane
 
-export LC_ALL=ja_JP.UTF-8
-export WINEDEBUG=${WINEDEBUG:--all}
-# A new prefix would otherwise offer to download .NET and HTML engines the program never uses.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-mkdir -p recordings
-cd recordings
-exec wine ../build/windows/app/dorvane.exe
+DORVANE_EXE=build/windows/app/dorvane.exe exec sh cmake/packaging/dorvane-launcher.sh recordings

@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xdotool imagemagick sox alsa-utils fonts-ipafont-gothic x11-utils
   emscripten chromium nodejs
+  help2man
 )
 
 missing=()

@@ -137,6 +137,21 @@ class RenderCli(unittest.TestCase):
         r = run(["--help"])
         self.assertEqual(r.returncode, 0)
         self.assertIn(b"Usage: dorvane-render [OPTIONS] SCORE", r.stdout)
+        self.assertIn(b"  --version ", r.stdout)
+
+    def test_version(self):
+        # One line, name and version, whatever else the command line holds; nothing is rendered.
+        expected = os.environ.get("DORVANE_EXPECTED_VERSION")
+        p = self.score("c")
+        for args in (["--version"], ["--version", p], ["--seed", "1", "--version", p]):
+            with self.subTest(args=args):
+                r = run(args, cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.assertRegex(r.stdout.decode(), r"\Adorvane-render \d+\.\d+\.\d+\n\Z")
+                if expected:
+                    self.assertEqual(r.stdout, ("dorvane-render %s\n" % expected).encode())
+        self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(".wav")], [])
 
     def test_length_follows_the_score(self):
         # One buffer per performed step except the last.

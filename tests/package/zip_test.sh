@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Windows zip as a user gets it: unpacked into an empty folder, its contents and the DLLs its
+# programs import checked, and both programs started from that folder under Wine with a fresh
+# prefix: the renderer writes a scale that Python's wave module reads, the synthesizer's window
+# opens and closes.
+# Usage: zip_test.sh ZIP VERSION
+set -euo pipefail
+zip=$(readlink -f "$1")
+version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+check() { python3 "$here/check_package.py" "$@"; }
+
+source "$here/../../tools/wine-env.sh"
+source "$here/window.sh"
+wine_env_start
+
+unpacked=$DORVANE_WINE_TMP/unpacked
+mkdir "$unpacked"
+check zip "$zip" "$unpacked" "$version"
+cd "$unpacked/dorvane-$version-win64"
+check imports dorvane.exe dorvane-render.exe
+
+said=$(wine dorvane-render.exe --version </dev/null | tr -d '\r')
+if [ "$said" != "dorvane-render $version" ]; then
+  echo "dorvane-render.exe --version said '$said'" >&2
+  exit 1
+fi
+printf 't100o4l8cdefgab>c4' > scale.txt
+wine dorvane-render.exe --seed 1 --tail -o scale.wav scale.txt </dev/null
+check wave scale.wav 2.5
+
+expect_window . env LC_ALL=ja_JP.UTF-8 wine dorvane.exe
+echo "zip test passed"
