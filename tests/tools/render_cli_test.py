@@ -445,9 +445,10 @@ class StandardOutput(unittest.TestCase):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
         with open("/dev/full", "wb") as full:
-            r = self.run_with_stdout(["--help"], full)
-            self.assertEqual(r.returncode, 3)
-            self.assertIn(b"cannot write standard output: No space left on device", r.stderr)
+            for args in (["--help"], ["--version"]):
+                r = self.run_with_stdout(args, full)
+                self.assertEqual(r.returncode, 3, args)
+                self.assertIn(b"cannot write standard output: No space left on device", r.stderr)
             r = self.run_with_stdout(["--markers", "--seed", "1", "-o", self.out, self.score], full)
             self.assertEqual(r.returncode, 3)
             self.assertIn(b"cannot write the markers to standard output: No space left on device", r.stderr)
