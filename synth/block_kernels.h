@@ -103,37 +103,32 @@ inline void GroupTables(const StepTable* const* tables, int count, StepTableGrou
     }
 }
 
+// sin(x0 + a + e) with a the angle of a step table's frame and e the small rest, from the sine s0
+// and cosine c0 of the first angle x0 and the table's sine and cosine of a: to second order in e,
+// or to third (Cubic); below 2^24 cycles |e| < 4e-7 and the cubic term is below 1e-20.
+template <bool Cubic>
+inline V SineFromTable(V p, V x0, V s0, V c0, V angle, V sinA, V cosA)
+{
+    const V e = ((TwoPi * p) - x0) - angle;
+    const V sinT = s0 * cosA + c0 * sinA;
+    const V cosT = c0 * cosA - s0 * sinA;
+    if (!Cubic)
+        return sinT + (cosT * e - sinT * (0.5 * (e * e)));
+    const V e2 = e * e;
+    return sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2));
+}
+
 // The sine at every phase of one oscillator's row through a block, from the sine s0 and cosine c0
 // at its first angle x0 = TwoPi * p[0] and its step table; the caller has checked that the table's
 // angles hold (see SineRows).
-template <class F>
-inline void TableSines(const double* p, double s0v, double c0v, double x0, const StepTable& t, bool cubic, F use)
+template <bool Cubic, class F>
+inline void TableSines(const double* p, double s0v, double c0v, double x0, const StepTable& t, F use)
 {
     const V s0 = Splat(s0v);
     const V c0 = Splat(c0v);
     const V base = Splat(x0);
-    // sin(x0 + a + e) with a the table's angle and e the small rest: to third order in e;
-    // below 2^24 cycles |e| < 4e-7 and the cubic term is below 1e-20.
-    if (!cubic) {
-        for (int i = 0; i < BlockFrames; i += Lanes) {
-            const V e = ((TwoPi * Load(p + i)) - base) - Load(t.angle + i);
-            const V sinA = Load(t.sine + i);
-            const V cosA = Load(t.cosine + i);
-            const V sinT = s0 * cosA + c0 * sinA;
-            const V cosT = c0 * cosA - s0 * sinA;
-            use(i, sinT + (cosT * e - sinT * (0.5 * (e * e))));
-        }
-        return;
-    }
-    for (int i = 0; i < BlockFrames; i += Lanes) {
-        const V e = ((TwoPi * Load(p + i)) - base) - Load(t.angle + i);
-        const V sinA = Load(t.sine + i);
-        const V cosA = Load(t.cosine + i);
-        const V sinT = s0 * cosA + c0 * sinA;
-        const V cosT = c0 * cosA - s0 * sinA;
-        const V e2 = e * e;
-        use(i, sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2)));
-    }
+    for (int i = 0; i < BlockFrames; i += Lanes)
+        use(i, SineFromTable<Cubic>(Load(p + i), base, s0, c0, Load(t.angle + i), Load(t.sine + i), Load(t.cosine + i)));
 }
 
 // Whether the table's angles hold for a row from first angle x0 to last phase: exact differences
@@ -173,27 +168,21 @@ inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const*
                 continue;
             }
             double* row = out[k];
-            TableSines(p, s0v[l], c0v[l], first[l], *tables[k], NeedsCubic(last),
-                       [row](int i, V value) { Store(row + i, value); });
+            auto store = [row](int i, V value) { Store(row + i, value); };
+            if (NeedsCubic(last))
+                TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], store);
+            else
+                TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], store);
         }
     }
 }
 
 // The sines of four oscillators side by side (a lane each) at one frame i, from their phases p
-// there, their first angles x0 with sine s0 and cosine c0, and their tables: as TableSines, to
-// second order in the rest e, or to third order (Cubic).
+// there, their first angles x0 with sine s0 and cosine c0, and their tables.
 template <bool Cubic>
 inline V GroupSine(V p, V x0, V s0, V c0, const StepTableGroup& t, int i)
 {
-    const V e = ((TwoPi * p) - x0) - Load(t.angle[i]);
-    const V sinA = Load(t.sine[i]);
-    const V cosA = Load(t.cosine[i]);
-    const V sinT = s0 * cosA + c0 * sinA;
-    const V cosT = c0 * cosA - s0 * sinA;
-    if (!Cubic)
-        return sinT + (cosT * e - sinT * (0.5 * (e * e)));
-    const V e2 = e * e;
-    return sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2));
+    return SineFromTable<Cubic>(p, x0, s0, c0, Load(t.angle[i]), Load(t.sine[i]), Load(t.cosine[i]));
 }
 
 // Four frames of four oscillators (v[f] at frame f, a lane each) turned into four oscillators'
@@ -378,14 +367,11 @@ inline void Advance(double* phase, const double* step, int count, int frames, do
             const V p3 = p2 + d;
             p = p3;
             // Transposed: one oscillator's four frames per store.
-            const V a = __builtin_shufflevector(p0, p1, 0, 4, 2, 6);
-            const V b = __builtin_shufflevector(p0, p1, 1, 5, 3, 7);
-            const V c = __builtin_shufflevector(p2, p3, 0, 4, 2, 6);
-            const V e = __builtin_shufflevector(p2, p3, 1, 5, 3, 7);
-            Store(out[k] + i, __builtin_shufflevector(a, c, 0, 1, 4, 5));
-            Store(out[k + 1] + i, __builtin_shufflevector(b, e, 0, 1, 4, 5));
-            Store(out[k + 2] + i, __builtin_shufflevector(a, c, 2, 3, 6, 7));
-            Store(out[k + 3] + i, __builtin_shufflevector(b, e, 2, 3, 6, 7));
+            const V frames4[Lanes] = {p0, p1, p2, p3};
+            V rows[Lanes];
+            Transpose(frames4, rows);
+            for (int l = 0; l < Lanes; ++l)
+                Store(out[k + l] + i, rows[l]);
         }
         for (; i < frames; ++i) {
             p = p + d;

@@ -119,8 +119,11 @@ struct BufferWork {
     double mix[BlockFrames];
 };
 
-// What the renderer keeps from one buffer to the next beyond SynthState. None of it changes a
-// sample: it only sizes work.
+// What the block renderer keeps from one buffer to the next beyond SynthState (RenderFrames owns
+// the one instance). None of it changes a sample: it only sizes work. Nothing else of the engine
+// lives from one call to the next outside SynthState but the random source's generator
+// (random.cpp), the vector maths' tables (built before main, then only read) and the build that
+// RenderFrames uses (chosen before main, renderer.cpp).
 struct BetweenBuffers {
     // How many numbers the voices took from the random source in the last interleaved block: the
     // guess of how far to read the generator ahead in the next (interleaved_path.cpp).

@@ -922,6 +922,47 @@ TEST_P(FastRenderer, SameSamplesDrawsAndStateAsTheFormulas)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FastRenderer, ::testing::ValuesIn(Scenarios()));
 
+// The baseline and AVX2 builds of the whole block renderer give the same samples and leave the
+// same state, through every path a block can take (RenderFrames uses only the processor's one).
+class BothBuilds : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(BothBuilds, RenderTheSameBitsAndState)
+{
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const Scenario& s = GetParam();
+    Prepare(s);
+    auto narrow = std::make_unique<Engine>(Take());
+    auto wide = std::make_unique<Engine>(*narrow);
+    std::vector<int16_t> a(8000), b(8000);
+    auto render = [](Engine& e, const BlockBuild& build, int buffer, bool events, int16_t* out, int frames) {
+        Put(e);
+        if (events)
+            VoiceEvents(buffer);
+        build.renderFrames(out, frames);
+        e = Take();
+    };
+    size_t call = 0;
+    for (int buffer = 0; buffer < s.buffers; ++buffer) {
+        const int frames = s.frameCounts.empty() ? 4000 : s.frameCounts[call++ % s.frameCounts.size()];
+        render(*narrow, baseline::build, buffer, s.voiceEvents, a.data(), frames);
+        render(*wide, avx2::build, buffer, s.voiceEvents, b.data(), frames);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), 2 * frames * sizeof(int16_t)), 0) << s.name << ", buffer " << buffer;
+        ASSERT_TRUE(SameDraws(*narrow, *wide)) << s.name << ", buffer " << buffer;
+        Tally unused;
+        ExpectSameState(narrow->state, wide->state, false, unused);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+#else
+    GTEST_SKIP() << "not an x86-64 build";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BothBuilds, ::testing::ValuesIn(Scenarios()));
+
 TEST(FastRendererEdges, NothingToRenderWritesNothing)
 {
     synth = SynthState{};
