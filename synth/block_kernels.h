@@ -61,7 +61,7 @@ inline void ShapeSumsOf(const double (*phase)[BlockFrames], int count, double du
 // The row sum of every frame of count keys of the Square, Sawtooth or Triangle waveform, keys
 // added lowest first: Shapes and Sum in one pass.
 inline void ShapeSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double duty, double peak,
-               double* sum)
+                      double* sum)
 {
     if (waveform == Square)
         ShapeSumsOf<Square>(phase, count, duty, peak, sum);
@@ -128,7 +128,8 @@ inline void TableSines(const double* p, double s0v, double c0v, double x0, const
     const V c0 = Splat(c0v);
     const V base = Splat(x0);
     for (int i = 0; i < BlockFrames; i += Lanes)
-        use(i, SineFromTable<Cubic>(Load(p + i), base, s0, c0, Load(t.angle + i), Load(t.sine + i), Load(t.cosine + i)));
+        use(i, SineFromTable<Cubic>(Load(p + i), base, s0, c0, Load(t.angle + i), Load(t.sine + i),
+                                    Load(t.cosine + i)));
 }
 
 // Whether the table's angles hold for a row from first angle x0 to last phase: exact differences
@@ -149,7 +150,7 @@ inline bool NeedsCubic(double last)
 // step of its table tables[k]: out[k][i] = sin(TwoPi * phase[k][i]), to within a few units in the
 // last place. Only the first frames entries of each row need be phases.
 inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
-              double (*out)[BlockFrames])
+                     double (*out)[BlockFrames])
 {
     for (int k0 = 0; k0 < count; k0 += Lanes) {
         // The sine and cosine at the first frame of four oscillators at once.
@@ -214,7 +215,7 @@ inline void Transpose(const V* v, V* rows)
 // level[k][i] in its first sounding[k] frames, +0.0 after them. Only the first frames entries of
 // the sum are of use.
 inline void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
-              const double* const* level, const double* amSum, int count, int frames, double* sum)
+                     const double* const* level, const double* amSum, int count, int frames, double* sum)
 {
     typedef int32_t VS __attribute__((vector_size(16)));
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
@@ -226,7 +227,8 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
     }
     // The sines of the group of four from k0 on, given their phases after each frame, and their
     // first angles x0 with sine s0 and cosine c0.
-    auto sineGroup = [&](int k0, const double (*ph)[Lanes], V soundingV, V x0, V s0, V c0) {
+    auto sineGroup = [&](int k0, const double (*ph)[Lanes], V soundingV, V x0, V s0,
+                         V c0) __attribute__((always_inline)) {
         const StepTableGroup& t = tables[k0 / Lanes];
         const int n = count - k0 < Lanes ? count - k0 : Lanes;
         const V last = Load(ph[frames - 1]);
@@ -412,7 +414,7 @@ inline void Sum(const double (*rows)[BlockFrames], int count, double* sum)
 // given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
 // sounding[slot] frames, +0.0 after them.
 inline void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
-                   const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
+                          const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
@@ -531,7 +533,7 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
 // nextStep before the block. The phases must stay below 2^29. With fractions (or null), also
 // fmod(2 * phase, 1.0) of every frame, for the Noise values.
 inline void DrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
-               uint32_t* masks, double (*fractions)[BlockFrames])
+                      uint32_t* masks, double (*fractions)[BlockFrames])
 {
     for (int k = 0; k < count; ++k)
         masks[k] = DrawMaskOf(phase[k], frames[k], nextStep[k], fractions != nullptr ? fractions[k] : nullptr);
@@ -541,8 +543,8 @@ inline void DrawMasks(const double (*phase)[BlockFrames], const int* frames, con
 // drawn[k][i] as oscillator k's new random value in each frame of its mask, and the fractions of
 // DrawMasks if given (else null); updates each oscillator's two random values.
 inline void RandomValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
-                  const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
-                  double* current, int count, double (*out)[BlockFrames])
+                         const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
+                         double* current, int count, double (*out)[BlockFrames])
 {
     for (int k = 0; k < count; ++k)
         RandomValuesOf(waveform, phase[k], masks[k], drawn[k], fractions != nullptr ? fractions[k] : nullptr,
@@ -649,9 +651,12 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
 // those frames (the others of their groups of four are written too, with no meaning), given each
 // key's phases, its two random values before frame `from`, and its draw mask and drawn values for
 // the block. With keep, the two values are updated to after frame to-1.
-inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
-             const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from, int to,
-             bool keep, double* sum)
+// Kept out of line (as VoiceSteps): inlined into the interleaved path's loop over groups of
+// frames, it crowds that loop's registers.
+__attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames],
+                                              const uint32_t* masks, const double (*drawn)[BlockFrames],
+                                              double* previous, double* current, int count, int from, int to,
+                                              bool keep, double* sum)
 {
     // Four frames per vector from the one holding frame `from`; the keys added lowest first in
     // every frame, as one frame adds them.
@@ -666,7 +671,9 @@ inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames], cons
 
 // The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
 // the pitch is basePitch) as a phase step. The arrays hold count rounded up to a multiple of 4.
-inline void VoiceSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count, double* step)
+// Kept out of line, as RowSums.
+__attribute__((noinline)) inline void VoiceSteps(const double* pitch, const double* basePitch,
+                                                 const double* baseFrequency, int count, double* step)
 {
     for (int i = 0; i < count; i += Lanes) {
         const V pv = Load(pitch + i);
@@ -681,7 +688,7 @@ inline void VoiceSteps(const double* pitch, const double* basePitch, const doubl
 // baseFrequency[a] where that is basePitch[a]) as a phase step, in the voice's first sounding[a]
 // frames, and 0.0 after them.
 inline void BlockSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
-                int count, double (*step)[BlockFrames])
+                       int count, double (*step)[BlockFrames])
 {
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
