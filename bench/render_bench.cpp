@@ -1,5 +1,6 @@
 // Rendering speed as a multiple of real time (the x_realtime counter: frames rendered per second
-// divided by 192000), one thread; three runs of at least a second per case (mean, median, spread).
+// divided by the sample rate), one thread; three runs of at least a second per case (mean, median,
+// spread). With --baseline, the baseline x86-64 build of the block renderer.
 #include <benchmark/benchmark.h>
 
 #include "bench/render_cases.h"
@@ -9,14 +10,14 @@ namespace {
 void RenderBenchmark(benchmark::State& state, RenderCase c)
 {
     PrepareCase(c);
-    static int16_t buffer[2 * CaseBufferFrames];
+    static int16_t buffer[2 * BufferFrames];
     for (auto _ : state) {
         RenderCaseBuffer(c, buffer);
         benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
     }
     state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * CaseBufferFrames / CaseFrameRate,
+        benchmark::Counter(static_cast<double>(state.iterations()) * BufferFrames / SampleRate,
                            benchmark::Counter::kIsRate);
 }
 
@@ -32,4 +33,13 @@ const bool registered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    TakeBaselineOption(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

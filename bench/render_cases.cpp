@@ -1,6 +1,9 @@
 #include "bench/render_cases.h"
 
+#include <cstring>
+
 #include "app/synth_state.h"
+#include "synth/block_builds.h"
 #include "synth/random.h"
 #include "synth/reference_renderer.h"
 #include "synth/renderer.h"
@@ -52,15 +55,28 @@ void PrepareCase(const RenderCase& c)
     for (int v = 0; v < VoiceCount; ++v)
         StartVoice(synth.voices[v], 36 + 3 * v);  // notes 36 to 81, as the computer keyboard plays them
     // Through attack and decay (0.2 s) into Sustain, where held notes spend their time.
-    static int16_t buffer[2 * CaseBufferFrames];
+    static int16_t buffer[2 * BufferFrames];
     for (int b = 0; b < 10; ++b)
-        RenderFrames(buffer, CaseBufferFrames);
+        RenderFrames(buffer, BufferFrames);
 }
 
 void RenderCaseBuffer(const RenderCase& c, int16_t* buffer)
 {
     if (c.reference)
-        RenderFramesReference(buffer, CaseBufferFrames);
+        RenderFramesReference(buffer, BufferFrames);
     else
-        RenderFrames(buffer, CaseBufferFrames);
+        RenderFrames(buffer, BufferFrames);
+}
+
+void TakeBaselineOption(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            ChooseBaselineBuild();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
 }

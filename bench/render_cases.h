@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/synth_state.h"
+
 struct RenderCase {
     std::string name;
     uint32_t waveform;  // every oscillator group
@@ -21,8 +23,9 @@ std::vector<RenderCase> RenderCases();
 // decay have been rendered) and the case's keys and waveforms.
 void PrepareCase(const RenderCase& c);
 
-// Renders one buffer of 4000 frames with the case's renderer.
+// Renders one buffer of BufferFrames frames with the case's renderer.
 void RenderCaseBuffer(const RenderCase& c, int16_t* buffer);
 
-constexpr int CaseBufferFrames = 4000;
-constexpr double CaseFrameRate = 192000.0;
+// Takes a --baseline argument out of the command line: the block renderer's baseline x86-64
+// build from then on, as on a processor without AVX2.
+void TakeBaselineOption(int& argc, char** argv);

@@ -1,6 +1,6 @@
 // The benchmark cases timed without Google Benchmark (which the Windows toolchain lacks): each
 // case is rendered three times for at least the given seconds of wall time, and the median speed
-// printed as a multiple of real time. Usage: dorvane-timing [SECONDS] [FILTER]
+// printed as a multiple of real time. Usage: dorvane-timing [--baseline] [SECONDS] [FILTER]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    TakeBaselineOption(argc, argv);
     const double minimum = argc > 1 ? std::atof(argv[1]) : 2.0;
     const char* filter = argc > 2 ? argv[2] : "";
-    static int16_t buffer[2 * CaseBufferFrames];
+    static int16_t buffer[2 * BufferFrames];
     std::printf("%-44s %12s %12s\n", "case", "ms/buffer", "x_realtime");
     for (const RenderCase& c : RenderCases()) {
         if (std::strstr(c.name.c_str(), filter) == nullptr)
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
                 buffers += 8;
                 elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             } while (elapsed < minimum);
-            speeds[run] = buffers * CaseBufferFrames / CaseFrameRate / elapsed;
+            speeds[run] = buffers * BufferFrames / double(SampleRate) / elapsed;
             milliseconds[run] = 1000.0 * elapsed / buffers;
         }
         std::sort(speeds, speeds + 3);

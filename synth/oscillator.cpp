@@ -5,32 +5,16 @@
 #include "app/synth_state.h"
 #include "synth/random.h"
 
-namespace {
-
-constexpr double TwoPi = 6.283185307179586;
-
-}  // namespace
-
 double NoteFrequency(double pitch)
 {
     return 440.0 * std::pow(2.0, (pitch - 57.0) / 12.0);
-}
-
-int32_t HalfCycleIndex(double phase)
-{
-    double k = std::floor(2.0 * phase);
-    if (!(k < 2147483647.0))
-        return INT32_MAX;  // also a phase that is no longer a number
-    if (k < -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(k);
 }
 
 double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape)
 {
     if (waveform > Noise)
         return 0.0;
-    osc.phase += frequency / 192000.0;
+    osc.phase += PhaseStep(frequency);
     const double phase = osc.phase;
     switch (waveform) {
     case Sine:
@@ -50,9 +34,8 @@ double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, co
         const int32_t k = HalfCycleIndex(phase);
         if (k >= osc.nextStep) {
             osc.previousValue = osc.currentValue;
-            osc.currentValue = 2.0 * RandomUnit() - 1.0;
-            // At the saturated end the count stays put: one draw per call, as at any very high pitch.
-            osc.nextStep = k < INT32_MAX ? k + 1 : INT32_MAX;
+            osc.currentValue = RandomWaveValue(RandomUnit());
+            osc.nextStep = NextStepAfter(k);
         }
         if (waveform == SampleAndHold)
             return osc.currentValue;

@@ -14,13 +14,20 @@
 
 #include "app/synth_state.h"
 #include "app/trackbars.h"
-#include "synth/fast_math.h"
+#include "synth/block_builds.h"
 #include "synth/oscillator.h"
 #include "synth/random.h"
 #include "synth/reference_renderer.h"
 #include "synth/renderer.h"
+#include "synth/vector_math.h"
 
 namespace {
+
+// The kernels of the build RenderFrames uses.
+const BlockKernels& Kernels()
+{
+    return ChosenBuild().kernels;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Independent values of sin(x) for any finite double x: x / (2 pi) reduced exactly with 1280 bits
@@ -105,7 +112,7 @@ TEST(FastSine, WithinTwoUnitsOfTheTrueSineOverTheWholePhaseRange)
         }
     }
     out.resize(phase.size());
-    SineOfPhases(phase.data(), out.data(), static_cast<int>(phase.size()));
+    Kernels().sine(phase.data(), out.data(), static_cast<int>(phase.size()));
     double worst = 0.0;
     size_t sameAsLibrary = 0;
     for (size_t i = 0; i < phase.size(); ++i) {
@@ -133,7 +140,7 @@ TEST(FastSine, HugeAnglesAreReducedExactly)
         const double x = 6.283185307179586 * phase;
         if (!std::isfinite(x))
             continue;
-        const double value = fastmath::SineFallback(phase);
+        const double value = vectormath::SineFallback(phase);
 #ifndef _WIN32
         // The host library reduces every argument exactly; the Windows one does not.
         const double error = AbsoluteUnits(value, static_cast<long double>(std::sin(x)));
@@ -143,7 +150,7 @@ TEST(FastSine, HugeAnglesAreReducedExactly)
         ASSERT_TRUE(value >= -1.0 && value <= 1.0) << "phase " << phase;
     }
     for (double phase : {4.4e12, 7.9e13, 5.6e14, 2.2e15}) {
-        const double error = AbsoluteUnits(fastmath::SineFallback(phase), TrueSine(6.283185307179586 * phase));
+        const double error = AbsoluteUnits(vectormath::SineFallback(phase), TrueSine(6.283185307179586 * phase));
         worst = std::fmax(worst, error);
         EXPECT_LE(error, 2.0) << "phase " << phase;
     }
@@ -185,7 +192,7 @@ void ExpectKernelNearTrueSine(const std::vector<double>& phase, const char* what
 {
     double worstAbsolute = 0.0, worstRelative = 0.0;
     std::vector<double> out(phase.size());
-    SineOfPhases(phase.data(), out.data(), static_cast<int>(phase.size()));
+    Kernels().sine(phase.data(), out.data(), static_cast<int>(phase.size()));
     for (size_t i = 0; i < phase.size(); ++i) {
         const double x = 6.283185307179586 * phase[i];
         if (!std::isfinite(x)) {
@@ -289,7 +296,7 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
     const double steps[8] = {0.0, 1.43e-4, 2.18e-2, 0.5, 2.79, 61.0, 358.7, 1e-7};
     const double starts[8] = {0.0, 12.5, 3.0e5, 7.7e7, 1.0e9, 4.2e8, 2.0e6, 5.0};
     StepTable tables[8];
-    BuildStepTables(steps, 8, tables);
+    Kernels().tables(steps, 8, tables);
     const StepTable* tablePointers[8];
     for (int k = 0; k < 8; ++k)
         tablePointers[k] = &tables[k];
@@ -299,10 +306,10 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
         phase[k] = starts[k];
     double worst = 0.0;
     for (int block = 0; block < 200; ++block) {
-        AdvancePhases(phase, steps, 8, BlockFrames, rows);
+        Kernels().advance(phase, steps, 8, BlockFrames, rows);
         double saved[8][BlockFrames];
         std::memcpy(saved, rows, sizeof saved);
-        SineOfPhaseRows(rows, tablePointers, 8, BlockFrames, rows);
+        Kernels().sineRows(rows, tablePointers, 8, BlockFrames, rows);
         for (int k = 0; k < 8; ++k) {
             for (int i = 0; i < BlockFrames; ++i) {
                 const double error = AbsoluteUnits(rows[k][i], TrueSine(6.283185307179586 * saved[k][i]));
@@ -315,7 +322,7 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
 }
 
 // SineSums against its steps taken one at a time: the phases advanced frame by frame, their sines
-// by SineOfPhaseRows, each weighed by VoiceContributions where levels are given, then SumRows.
+// by the sine rows, each weighed as a voice's contribution where levels are given, then summed.
 TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
 {
     struct Case {
@@ -343,7 +350,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
             sounding[k] = c.stopping ? (7 * k + 3) % (c.frames + 1) : c.frames;
         }
         StepTable tables[Most];
-        BuildStepTables(steps, c.count, tables);
+        Kernels().tables(steps, c.count, tables);
         const StepTable* tablePointers[Most];
         double level[Most][BlockFrames];
         const double* levels[Most];
@@ -356,7 +363,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
             slots[k] = k;
         }
         StepTableGroup groups[Most / 4];
-        GroupStepTables(tablePointers, c.count, groups);
+        Kernels().groupTables(tablePointers, c.count, groups);
         double amSum[BlockFrames];
         for (int i = 0; i < BlockFrames; ++i)
             amSum[i] = 0.7 * std::sin(0.3 * i + c.start);
@@ -371,16 +378,16 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
                     rows[k][i] = expectedPhase[k];  // the frames after the block stay where it ends
             }
             double values[Most][BlockFrames], expected[BlockFrames];
-            SineOfPhaseRows(rows, tablePointers, c.count, c.frames, values);
+            Kernels().sineRows(rows, tablePointers, c.count, c.frames, values);
             if (c.weighed) {
                 double shares[Most][BlockFrames];
-                VoiceContributions(values, level, slots, sounding, c.count, amSum, shares);
-                SumRows(shares, c.count, expected);
+                Kernels().contributions(values, level, slots, sounding, c.count, amSum, shares);
+                Kernels().sumRows(shares, c.count, expected);
             } else {
-                SumRows(values, c.count, expected);
+                Kernels().sumRows(values, c.count, expected);
             }
             double sum[BlockFrames];
-            SineSums(phase, steps, groups, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
+            Kernels().sineSums(phase, steps, groups, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
                      amSum, c.count, c.frames, sum);
             ASSERT_EQ(std::memcmp(phase, expectedPhase, lanes * sizeof(double)), 0) << "block " << block;
             ASSERT_EQ(std::memcmp(sum, expected, c.frames * sizeof(double)), 0) << "block " << block;
@@ -400,7 +407,7 @@ TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
     pitch.push_back(NAN);
     pitch.push_back(INFINITY);
     out.resize(pitch.size());
-    FrequenciesOfPitches(pitch.data(), out.data(), static_cast<int>(pitch.size()));
+    Kernels().frequencies(pitch.data(), out.data(), static_cast<int>(pitch.size()));
     size_t same = 0;
     for (size_t i = 0; i < pitch.size(); ++i) {
         const double p = pitch[i];
@@ -438,12 +445,12 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
         for (int i = 0; i < BlockFrames; ++i)
             fmSum[i] = (c.someUnmoved && i % 5 == 0) ? 0.0 : c.fmScale * std::sin(0.7 * i + 0.2);
         double step[VoiceCount][BlockFrames];
-        BlockVoiceSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
+        Kernels().blockSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
         for (int a = 0; a < VoiceCount; ++a) {
             double pitch[BlockFrames], frequency[BlockFrames];
             for (int i = 0; i < BlockFrames; ++i)
                 pitch[i] = basePitch[a] + fmSum[i];
-            FrequenciesOfPitches(pitch, frequency, BlockFrames);
+            Kernels().frequencies(pitch, frequency, BlockFrames);
             for (int i = 0; i < BlockFrames; ++i) {
                 const double f = pitch[i] == basePitch[a] ? baseFrequency[a] : frequency[i];
                 const double expected = i < sounding[a] ? f / 192000.0 : 0.0;
@@ -457,12 +464,12 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
 // processor runs; the tests above only see that one).
 TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
 {
-#if defined(__x86_64__)
+#if defined(DORVANE_HAVE_AVX2_BUILD)
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
-    const fastmath::Kernels& g = fastmath::genericKernels;
-    const fastmath::Kernels& a = fastmath::avx2Kernels;
+    const BlockKernels& g = baseline::build.kernels;
+    const BlockKernels& a = avx2::build.kernels;
     constexpr int Rows = 12;
     double phase[Rows][BlockFrames];
     double steps[Rows];
@@ -536,7 +543,7 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         for (int i = 0; i < BlockFrames; ++i)
             amSum[i] = 0.1 * i - 1.0;
         StepTableGroup groups[Rows / 4];
-        GroupStepTables(pointers, Rows, groups);
+        Kernels().groupTables(pointers, Rows, groups);
         for (int frames : {BlockFrames, 13}) {
             for (bool weighed : {false, true}) {
                 double sg[BlockFrames], sa[BlockFrames];
@@ -928,6 +935,47 @@ TEST_P(FastRenderer, SameSamplesDrawsAndStateAsTheFormulas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FastRenderer, ::testing::ValuesIn(Scenarios()));
+
+// The baseline and AVX2 builds of the whole block renderer give the same samples and leave the
+// same state, through every path a block can take (RenderFrames uses only the processor's one).
+class BothBuilds : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(BothBuilds, RenderTheSameBitsAndState)
+{
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const Scenario& s = GetParam();
+    Prepare(s);
+    auto narrow = std::make_unique<Engine>(Take());
+    auto wide = std::make_unique<Engine>(*narrow);
+    std::vector<int16_t> a(8000), b(8000);
+    auto render = [](Engine& e, const BlockBuild& build, int buffer, bool events, int16_t* out, int frames) {
+        Put(e);
+        if (events)
+            VoiceEvents(buffer);
+        build.renderFrames(out, frames);
+        e = Take();
+    };
+    size_t call = 0;
+    for (int buffer = 0; buffer < s.buffers; ++buffer) {
+        const int frames = s.frameCounts.empty() ? 4000 : s.frameCounts[call++ % s.frameCounts.size()];
+        render(*narrow, baseline::build, buffer, s.voiceEvents, a.data(), frames);
+        render(*wide, avx2::build, buffer, s.voiceEvents, b.data(), frames);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), 2 * frames * sizeof(int16_t)), 0) << s.name << ", buffer " << buffer;
+        ASSERT_TRUE(SameDraws(*narrow, *wide)) << s.name << ", buffer " << buffer;
+        Tally unused;
+        ExpectSameState(narrow->state, wide->state, false, unused);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+#else
+    GTEST_SKIP() << "not an x86-64 build";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BothBuilds, ::testing::ValuesIn(Scenarios()));
 
 TEST(FastRendererEdges, NothingToRenderWritesNothing)
 {

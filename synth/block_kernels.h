@@ -1,405 +1,28 @@
-// The block kernels, written once with four-wide vectors of doubles and compiled for the baseline
-// instruction set and for AVX2. Every step is a single IEEE operation on each lane (no fused
-// multiply-add), so both builds give the same bits.
-//
-// Before including: FASTMATH_KERNELS names the Kernels table to define.
+// The block renderer's kernels: each stage of a block run over all its oscillators and frames at
+// once, four lanes at a time with the vector maths of vector_math_simd.h. Every result is exactly
+// the formula's value, but for the sine and the frequency (see there). Compiled into each
+// instruction-set build of the block renderer, in the namespace BLOCK_ISA names.
+#pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-namespace fastmath {
-namespace {
+#include "app/synth_state.h"
+#include "synth/block_builds.h"
+#include "synth/vector_math_simd.h"
 
-typedef double V __attribute__((vector_size(32)));
-typedef int64_t VI __attribute__((vector_size(32)));
-typedef uint64_t VU __attribute__((vector_size(32)));
-
-constexpr int Lanes = 4;
-
-inline V Load(const double* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void Store(double* p, V v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline V Splat(double x)
-{
-    return V{x, x, x, x};
-}
-
-inline VI Bits(V v)
-{
-    VI i;
-    std::memcpy(&i, &v, sizeof i);
-    return i;
-}
-
-inline V FromBits(VI i)
-{
-    V v;
-    std::memcpy(&v, &i, sizeof v);
-    return v;
-}
-
-// Bit l set for each lane l of the mask.
-inline uint32_t LaneBits(VI mask)
-{
-#if defined(__AVX__)
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd256(FromBits(mask)));
-#elif defined(__SSE2__)
-    typedef double V2 __attribute__((vector_size(16)));
-    const V m = FromBits(mask);
-    const V2 low = {m[0], m[1]};
-    const V2 high = {m[2], m[3]};
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd(low) | (__builtin_ia32_movmskpd(high) << 2));
-#else
-    // The sign bit of each lane, as the x86 instruction takes it.
-    VU bits;
-    std::memcpy(&bits, &mask, sizeof bits);
-    bits >>= 63;
-    return static_cast<uint32_t>(bits[0] | (bits[1] << 1) | (bits[2] << 2) | (bits[3] << 3));
-#endif
-}
-
-// Whether every lane of a comparison's mask is set.
-inline bool AllSet(VI mask)
-{
-    return LaneBits(mask) == 15u;
-}
-
-inline V Select(VI mask, V a, V b)
-{
-    return FromBits((Bits(a) & mask) | (Bits(b) & ~mask));
-}
-
-inline V Abs(V v)
-{
-    return FromBits(Bits(v) & INT64_MAX);
-}
-
-// out[i] = f(in[i]) four lanes at a time, two vectors per step so that their long chains overlap;
-// the last lanes are padded with pad.
-template <class F>
-inline void Map(const double* in, double* out, int count, double pad, F f)
-{
-    int i = 0;
-    for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
-        const V a = f(Load(in + i));
-        const V b = f(Load(in + i + Lanes));
-        Store(out + i, a);
-        Store(out + i + Lanes, b);
-    }
-    if (i < count) {
-        double lanes[2 * Lanes];
-        const int n = count - i;
-        for (int k = 0; k < 2 * Lanes; ++k)
-            lanes[k] = k < n ? in[i + k] : pad;
-        const V a = f(Load(lanes));
-        const V b = f(Load(lanes + Lanes));
-        Store(lanes, a);
-        Store(lanes + Lanes, b);
-        for (int k = 0; k < n; ++k)
-            out[i + k] = lanes[k];
-    }
-}
-
-// 1.5 * 2^52: adding and subtracting it rounds a value below 2^51 in magnitude to an integer,
-// which then sits in the low bits of the sum.
-constexpr double RoundingBias = 6755399441055744.0;
-
-constexpr double TwoPi = 6.283185307179586;
-// TwoPi / 4 (exact) in three pieces of 20, 20 and 13 bits, so that each piece times an integer
-// below 2^33 is exact; and the rest of pi/2 beyond the double TwoPi / 4.
-constexpr double QuarterHigh = 0x1.921fa00000000p+0;
-constexpr double QuarterMid = 0x1.5444200000000p-20;
-constexpr double QuarterLow = 0x1.a300000000000p-41;
-constexpr double QuarterTail = 0x1.1a62633145c07p-54;
-// TwoPi / 4 in two halves of 26 bits, for exact products with any integer (Dekker).
-constexpr double Quarter = 0x1.921fb54442d18p+0;
-constexpr double QuarterSplitHigh = 0x1.921fb58000000p+0;
-constexpr double QuarterSplitLow = -0x1.dde9740000000p-27;
-
-// Minimax polynomials of sin and cos on [-pi/4, pi/4].
-constexpr double S1 = -1.66666666666666324348e-01;
-constexpr double S2 = 8.33333333332248946124e-03;
-constexpr double S3 = -1.98412698298579493134e-04;
-constexpr double S4 = 2.75573137070700676789e-06;
-constexpr double S5 = -2.50507602534068634195e-08;
-constexpr double S6 = 1.58969099521155010221e-10;
-constexpr double C1 = 4.16666666666666019037e-02;
-constexpr double C2 = -1.38888888888741095749e-03;
-constexpr double C3 = 2.48015872894767294178e-05;
-constexpr double C4 = -2.75573143513906633035e-07;
-constexpr double C5 = 2.08757232129817482790e-09;
-constexpr double C6 = -1.13596475577881948265e-11;
-
-// sin h and cos h for |h| <= pi/4 (a little beyond is fine), z = h * h.
-inline V SinePolynomial(V h, V z)
-{
-    const V sinR = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
-    return h + (z * h) * (S1 + z * sinR);
-}
-
-inline V CosinePolynomial(V z)
-{
-    const V cosR = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6)))));
-    const V halfZ = 0.5 * z;
-    const V w = 1.0 - halfZ;
-    return w + (((1.0 - w) - halfZ) + z * cosR);
-}
-
-// sin(h + q*pi/2) for |h| <= pi/4 (a little beyond is fine) and quarter count q: sin h or cos h,
-// negated in the second half of the cycle. Lanes in quarters of one parity (the usual case for
-// nearby angles) need only one of the two polynomials.
-inline V SineFromReduced(V h, VI quarter)
-{
-    const V z = h * h;
-    const VI odd = (quarter & 1) != 0;
-    const uint32_t oddLanes = LaneBits(odd);
-    V value;
-    if (oddLanes == 0)
-        value = SinePolynomial(h, z);
-    else if (oddLanes == 15u)
-        value = CosinePolynomial(z);
-    else
-        value = Select(odd, CosinePolynomial(z), SinePolynomial(h, z));
-    return FromBits(Bits(value) ^ ((quarter & 2) << 62));
-}
-
-// x - m * pi/2 for a whole number m below 2^44 in magnitude near x / (pi/2).
-inline V ReduceQuarters(V x, V m)
-{
-    if (AllSet(Abs(m) < 8589934592.0)) {
-        // The first three products are exact and the first difference exact (Sterbenz); the rest
-        // stays within 2^-56 of the true reduced angle.
-        return (((x - m * QuarterHigh) - m * QuarterMid) - m * QuarterLow) - m * QuarterTail;
-    }
-    // Dekker's exact product of m and TwoPi/4: Quarter * m = prod + err exactly.
-    const V split = m * 134217729.0;
-    const V mHigh = split - (split - m);
-    const V mLow = m - mHigh;
-    const V prod = m * Quarter;
-    const V err = (((QuarterSplitHigh * mHigh - prod) + QuarterSplitHigh * mLow) + QuarterSplitLow * mHigh) +
-                  QuarterSplitLow * mLow;
-    return (x - prod) - (err + m * QuarterTail);
-}
-
-// For |t| below 2^51: t less its nearest integer, exactly, within [-1/2, 1/2].
-inline V WithoutWholeCycles(V t)
-{
-    return t - ((t + RoundingBias) - RoundingBias);
-}
-
-// 2 pi as a double and the rest of it.
-constexpr double TwoPiHigh = 0x1.921fb54442d18p+2;
-constexpr double TwoPiLow = 0x1.1a62633145c07p-52;
-
-// The pieces c_0 to c_4 of 1 / (2 pi) that ReduceLargeAngles needs for four large angles.
-struct InversePieces {
-    V c[5];
-};
-
-__attribute__((always_inline)) inline InversePieces PiecesOf(V x)
-{
-    const VU row = (((VU)Bits(x) & INT64_MAX) >> 52) - 1063u;  // e + 12, from 0 at 2^40
-    InversePieces pieces;
-    for (int j = 0; j < 5; ++j)
-        pieces.c[j] = V{inverseTwoPiChunks[row[0] + 26 * j], inverseTwoPiChunks[row[1] + 26 * j],
-                        inverseTwoPiChunks[row[2] + 26 * j], inverseTwoPiChunks[row[3] + 26 * j]};
-    return pieces;
-}
-
-// x = angle + quarter pi/2 (mod 2 pi), |angle| <= pi/4 and a little more, for four finite
-// angles of at least 2^40 in magnitude; false where one of them lies too near a multiple of pi/2
-// for this reduction (then the results are not to be used).
-//
-// |x| = M 2^e with M the 53-bit integer mantissa, and x / (2 pi) = M frac(2^e / (2 pi)) in whole
-// cycles and a fraction; frac(2^e / (2 pi)) is the sum over j of the 26-bit pieces
-// c_j = inverseTwoPiChunks[e + 12 + 26 j] times 2^-26j. M is split into h, a multiple of 2^27
-// with 26 bits, and l below 2^27, so that every product with a piece is an exact double. h c_0
-// is a whole even number, and the products that are left fall into three scales:
-//   h c_1 2^-26 and l c_0, below 2^27 with 26 bits after the point,
-//   h c_2 2^-52 and l c_1 2^-26, below 2 with 52 bits after the point,
-//   h c_3 2^-78, l c_2 2^-52, h c_4 2^-104, l c_3 2^-78, below 2^-25.
-// The first four lose their whole cycles exactly, and their sum is exact too (a multiple of
-// 2^-52, at most 2). The last four are added as doubles; they and the pieces left out are wrong by
-// less than 2^-75 cycles, under 2^-55 of the reduced angle from 2^-20 cycles away from a
-// quarter. Nearer than that, the caller reduces exactly.
-__attribute__((always_inline)) inline bool ReduceLargeAngles(V x, const InversePieces& pieces, V& angle, VI& quarter)
-{
-    const VU sign = (VU)Bits(x) & 0x8000000000000000u;
-    const VU bits = (VU)Bits(x) ^ sign;  // |x|
-    const V m = FromBits((VI)((bits & 0x000fffffffffffffu) | 0x4330000000000000u));  // M, as 2^52 + fraction
-    const V h = FromBits((VI)((VU)Bits(m) & ~uint64_t{0x7ffffff}));
-    const V l = m - h;
-    const V* c = pieces.c;
-    const V first = WithoutWholeCycles((h * 0x1p-26) * c[1]) + WithoutWholeCycles(l * c[0]);
-    const V second = WithoutWholeCycles((h * 0x1p-52) * c[2]) + WithoutWholeCycles((l * 0x1p-26) * c[1]);
-    const V fraction = first + second;  // exact, within [-2, 2]
-    const V rest =
-        (((h * 0x1p-78) * c[3]) + ((l * 0x1p-52) * c[2])) + (((h * 0x1p-104) * c[4]) + ((l * 0x1p-78) * c[3]));
-    // The nearest quarter cycle (the sum's last place is a quarter, and its last bits count the
-    // quarters), and what is left beside it, exactly, within 1/8 cycle.
-    const V biased = fraction + 0.25 * RoundingBias;
-    const V near = fraction - (biased - 0.25 * RoundingBias);
-    const V cycles = near + rest;
-    // rest is far below near: the rounding of their sum, exactly.
-    const V cyclesLow = rest - (cycles - near);
-    const V reduced = cycles * TwoPiHigh + (cycles * TwoPiLow + cyclesLow * TwoPiHigh);
-    // A negative x is -|x| = -reduced - q pi/2.
-    const VI negative = (VI)sign >> 63;
-    angle = FromBits((VI)((VU)Bits(reduced) ^ sign));
-    quarter = (Bits(biased) ^ negative) - negative;
-    return AllSet(Abs(cycles) >= 0x1p-20);
-}
-
-// The sine of four phases of which some lie beyond the ordinary reduction (kept out of line, so
-// that the ordinary one stays short).
-__attribute__((noinline)) V SineOfLargePhases(V p, V x)
-{
-    if (AllSet((Abs(x) >= 0x1p40) & (Abs(x) < INFINITY))) {  // as IsLargeAngle, in every lane
-        // Extreme frequency modulation.
-        V h;
-        VI quarter;
-        if (ReduceLargeAngles(x, PiecesOf(x), h, quarter))
-            return SineFromReduced(h, quarter);
-        // Some angle near a multiple of pi/2: each reduced exactly, the sines side by side.
-        for (int k = 0; k < Lanes; ++k) {
-            double angle;
-            int64_t q;
-            ReduceLargeAngle(x[k], angle, q);
-            h[k] = angle;
-            quarter[k] = q;
-        }
-        return SineFromReduced(h, quarter);
-    }
-    V value;
-    for (int k = 0; k < Lanes; ++k)
-        value[k] = SineFallback(p[k]);
-    return value;
-}
-
-// The sine of four phases.
-inline V SineVector(V p)
-{
-    const V x = TwoPi * p;  // rounded exactly as the oscillator rounds it
-    const V biased = p * 4.0 + RoundingBias;
-    const V m = biased - RoundingBias;  // nearest number of quarter cycles
-    // Below 2^44 quarter cycles the rounding of x itself (half its last place) keeps the reduced
-    // angle within 0.003 of [-pi/4, pi/4], where the polynomials hold.
-    if (AllSet(Abs(m) < 17592186044416.0))  // false for NaN too
-        return SineFromReduced(ReduceQuarters(x, m), Bits(biased));
-    return SineOfLargePhases(p, x);
-}
-
-// The sine and cosine of four angles below 2^40 in magnitude.
-inline void SineCosineOfAngle(V x, V& sine, V& cosine)
-{
-    const V biased = x * 0.63661977236758138 + RoundingBias;
-    const V m = biased - RoundingBias;
-    const V h = ReduceQuarters(x, m);
-    const VI quarter = Bits(biased);
-    sine = SineFromReduced(h, quarter);
-    cosine = SineFromReduced(h, quarter + 1);
-}
-
-// Whether SineVector takes every lane of both to ReduceLargeAngles: from 2^42 cycles on (2^44
-// quarters) to finite angles.
-inline bool HugePhases(V a, V b)
-{
-    if (!(std::fabs(a[0]) >= 0x1p42))
-        return false;  // the usual case, decided at once
-    return AllSet((Abs(a) >= 0x1p42) & (Abs(TwoPi * a) < INFINITY) & (Abs(b) >= 0x1p42) & (Abs(TwoPi * b) < INFINITY));
-}
-
-void Sine(const double* phase, double* out, int count)
-{
-    // Extreme frequency modulation: eight huge angles at a time while they last, each step of the
-    // two long reductions written side by side so that they overlap (& rather than &&): the
-    // pieces of 1 / (2 pi), the reductions, the sines.
-    int i = 0;
-    for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
-        const V pa = Load(phase + i);
-        const V pb = Load(phase + i + Lanes);
-        if (!HugePhases(pa, pb))
-            break;
-        const V xa = TwoPi * pa;
-        const V xb = TwoPi * pb;
-        const InversePieces ca = PiecesOf(xa);
-        const InversePieces cb = PiecesOf(xb);
-        V ha, hb;
-        VI qa, qb;
-        if (!(ReduceLargeAngles(xa, ca, ha, qa) & ReduceLargeAngles(xb, cb, hb, qb)))
-            break;
-        Store(out + i, SineFromReduced(ha, qa));
-        Store(out + i + Lanes, SineFromReduced(hb, qb));
-    }
-    Map(phase + i, out + i, count - i, 0.0, SineVector);
-}
-
-constexpr double Ln2 = 0.6931471805599453;
-constexpr double E1 = Ln2;
-constexpr double E2 = Ln2 * Ln2 / 2.0;
-constexpr double E3 = E2 * Ln2 / 3.0;
-constexpr double E4 = E3 * Ln2 / 4.0;
-constexpr double E5 = E4 * Ln2 / 5.0;
-
-inline V FrequencyVector(V pitch)
-{
-    const V y = (pitch - 57.0) / 12.0;  // the exponent, rounded as NoteFrequency rounds it
-    if (!AllSet((y > -1000.0) & (y < 1000.0))) {
-        V value;
-        for (int k = 0; k < Lanes; ++k)
-            value[k] = FrequencyFallback(pitch[k]);
-        return value;
-    }
-    // 2^y = 2^(n/128) * 2^r with n the nearest integer to 128 y and |r| <= 1/256, both exact.
-    const V biased = y * 128.0 + RoundingBias;
-    const V nearest = biased - RoundingBias;
-    const V r = y - nearest * 0.0078125;
-    const VI ni = Bits(biased) - Bits(Splat(RoundingBias));
-    const VI j = ni & 127;
-    // 2^floor(n/128) as a double: n/128 > -1001, so the shifted value stays positive.
-    const VU exponent = ((VU)(ni + 131072) >> 7) - 1u;
-    const V scale = FromBits((VI)(exponent << 52));
-    const V q = r * (E1 + r * (E2 + r * (E3 + r * (E4 + r * E5))));  // 2^r - 1
-    const V high = V{exp2Table[j[0]][0], exp2Table[j[1]][0], exp2Table[j[2]][0], exp2Table[j[3]][0]};
-    const V low = V{exp2Table[j[0]][1], exp2Table[j[1]][1], exp2Table[j[2]][1], exp2Table[j[3]][1]};
-    return 440.0 * ((high + (low + high * q)) * scale);
-}
-
-void Frequencies(const double* pitch, double* out, int count)
-{
-    Map(pitch, out, count, 57.0, FrequencyVector);
-}
-
-constexpr double Two52 = 4503599627370496.0;
-
-// fmod(x, 1.0) for x >= 0, exactly: x - floor(x); NaN for an infinite or NaN x.
-inline V Fraction(V x)
-{
-    V t = (x + Two52) - Two52;  // the nearest integer, for x below 2^52
-    t = Select(t > x, t - 1.0, t);
-    t = Select(x < Two52, t, x);  // from 2^52 on every double is an integer; inf and NaN stay
-    return x - t;
-}
+namespace BLOCK_ISA {
 
 // The Square (1), Sawtooth (2) or Triangle (3) value at four phases.
 template <int Waveform>
 inline V ShapeOf(V p, double duty, double peak)
 {
     const V u = Fraction(p);
-    if (Waveform == 1)
+    if (Waveform == Square)
         return Select(u < duty, Splat(1.0), Splat(-1.0));
-    if (Waveform == 2)
+    if (Waveform == Sawtooth)
         return 2.0 * u - 1.0;
     // Each lane's own side of the peak with one division: 1 - 2 (u - p) / (1 - p) or 2 u / p - 1.
     const VI falling = u >= peak;
@@ -407,14 +30,16 @@ inline V ShapeOf(V p, double duty, double peak)
     return Select(falling, 1.0 - q, q - 1.0);
 }
 
-void Shapes(uint32_t waveform, const double* phase, double* out, int count, double duty, double peak)
+// The Square, Sawtooth and Triangle waveforms at each phase, exactly as the oscillator evaluates
+// them.
+inline void Shapes(uint32_t waveform, const double* phase, double* out, int count, double duty, double peak)
 {
-    if (waveform == 1)
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<1>(p, duty, peak); });
-    else if (waveform == 2)
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<2>(p, duty, peak); });
+    if (waveform == Square)
+        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Square>(p, duty, peak); });
+    else if (waveform == Sawtooth)
+        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Sawtooth>(p, duty, peak); });
     else
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<3>(p, duty, peak); });
+        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Triangle>(p, duty, peak); });
 }
 
 // The row sums of count keys of one waveform through a block, keys added lowest first.
@@ -433,18 +58,21 @@ inline void ShapeSumsOf(const double (*phase)[BlockFrames], int count, double du
         Store(sum + g * Lanes, total[g]);
 }
 
-void ShapeSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double duty, double peak,
-               double* sum)
+// The row sum of every frame of count keys of the Square, Sawtooth or Triangle waveform, keys
+// added lowest first: Shapes and Sum in one pass.
+inline void ShapeSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double duty, double peak,
+                      double* sum)
 {
-    if (waveform == 1)
-        ShapeSumsOf<1>(phase, count, duty, peak, sum);
-    else if (waveform == 2)
-        ShapeSumsOf<2>(phase, count, duty, peak, sum);
+    if (waveform == Square)
+        ShapeSumsOf<Square>(phase, count, duty, peak, sum);
+    else if (waveform == Sawtooth)
+        ShapeSumsOf<Sawtooth>(phase, count, duty, peak, sum);
     else
-        ShapeSumsOf<3>(phase, count, duty, peak, sum);
+        ShapeSumsOf<Triangle>(phase, count, duty, peak, sum);
 }
 
-void Tables(const double* step, int count, StepTable* tables)
+// The step table of each of count oscillators.
+inline void Tables(const double* step, int count, StepTable* tables)
 {
     for (int k = 0; k < count; ++k) {
         const double angleStep = TwoPi * step[k];
@@ -461,37 +89,47 @@ void Tables(const double* step, int count, StepTable* tables)
     }
 }
 
+// The tables of count oscillators put in groups of four, (count + 3) / 4 of them; the lanes after
+// the last oscillator hold the table of a step of 0.
+inline void GroupTables(const StepTable* const* tables, int count, StepTableGroup* groups)
+{
+    for (int k = 0; k < ((count + 3) & ~3); ++k) {
+        StepTableGroup& g = groups[k / 4];
+        for (int i = 0; i < BlockFrames; ++i) {
+            g.angle[i][k % 4] = k < count ? tables[k]->angle[i] : 0.0;
+            g.sine[i][k % 4] = k < count ? tables[k]->sine[i] : 0.0;
+            g.cosine[i][k % 4] = k < count ? tables[k]->cosine[i] : 1.0;
+        }
+    }
+}
+
+// sin(x0 + a + e) with a the angle of a step table's frame and e the small rest, from the sine s0
+// and cosine c0 of the first angle x0 and the table's sine and cosine of a: to second order in e,
+// or to third (Cubic); below 2^24 cycles |e| < 4e-7 and the cubic term is below 1e-20.
+template <bool Cubic>
+inline V SineFromTable(V p, V x0, V s0, V c0, V angle, V sinA, V cosA)
+{
+    const V e = ((TwoPi * p) - x0) - angle;
+    const V sinT = s0 * cosA + c0 * sinA;
+    const V cosT = c0 * cosA - s0 * sinA;
+    if (!Cubic)
+        return sinT + (cosT * e - sinT * (0.5 * (e * e)));
+    const V e2 = e * e;
+    return sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2));
+}
+
 // The sine at every phase of one oscillator's row through a block, from the sine s0 and cosine c0
 // at its first angle x0 = TwoPi * p[0] and its step table; the caller has checked that the table's
 // angles hold (see SineRows).
-template <class F>
-inline void TableSines(const double* p, double s0v, double c0v, double x0, const StepTable& t, bool cubic, F use)
+template <bool Cubic, class F>
+inline void TableSines(const double* p, double s0v, double c0v, double x0, const StepTable& t, F use)
 {
     const V s0 = Splat(s0v);
     const V c0 = Splat(c0v);
     const V base = Splat(x0);
-    // sin(x0 + a + e) with a the table's angle and e the small rest: to third order in e;
-    // below 2^24 cycles |e| < 4e-7 and the cubic term is below 1e-20.
-    if (!cubic) {
-        for (int i = 0; i < BlockFrames; i += Lanes) {
-            const V e = ((TwoPi * Load(p + i)) - base) - Load(t.angle + i);
-            const V sinA = Load(t.sine + i);
-            const V cosA = Load(t.cosine + i);
-            const V sinT = s0 * cosA + c0 * sinA;
-            const V cosT = c0 * cosA - s0 * sinA;
-            use(i, sinT + (cosT * e - sinT * (0.5 * (e * e))));
-        }
-        return;
-    }
-    for (int i = 0; i < BlockFrames; i += Lanes) {
-        const V e = ((TwoPi * Load(p + i)) - base) - Load(t.angle + i);
-        const V sinA = Load(t.sine + i);
-        const V cosA = Load(t.cosine + i);
-        const V sinT = s0 * cosA + c0 * sinA;
-        const V cosT = c0 * cosA - s0 * sinA;
-        const V e2 = e * e;
-        use(i, sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2)));
-    }
+    for (int i = 0; i < BlockFrames; i += Lanes)
+        use(i, SineFromTable<Cubic>(Load(p + i), base, s0, c0, Load(t.angle + i), Load(t.sine + i),
+                                    Load(t.cosine + i)));
 }
 
 // Whether the table's angles hold for a row from first angle x0 to last phase: exact differences
@@ -508,8 +146,11 @@ inline bool NeedsCubic(double last)
     return !(last < 16777216.0);
 }
 
-void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
-              double (*out)[BlockFrames])
+// The sine of every phase of count oscillators through a block, each oscillator k advancing by the
+// step of its table tables[k]: out[k][i] = sin(TwoPi * phase[k][i]), to within a few units in the
+// last place. Only the first frames entries of each row need be phases.
+inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                     double (*out)[BlockFrames])
 {
     for (int k0 = 0; k0 < count; k0 += Lanes) {
         // The sine and cosine at the first frame of four oscillators at once.
@@ -524,31 +165,25 @@ void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables
             const double* p = phase[k];
             const double last = p[frames - 1];
             if (!TableHolds(first[l], last)) {
-                Sine(p, out[k], BlockFrames);
+                Sines(p, out[k], BlockFrames);
                 continue;
             }
             double* row = out[k];
-            TableSines(p, s0v[l], c0v[l], first[l], *tables[k], NeedsCubic(last),
-                       [row](int i, V value) { Store(row + i, value); });
+            auto store = [row](int i, V value) { Store(row + i, value); };
+            if (NeedsCubic(last))
+                TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], store);
+            else
+                TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], store);
         }
     }
 }
 
 // The sines of four oscillators side by side (a lane each) at one frame i, from their phases p
-// there, their first angles x0 with sine s0 and cosine c0, and their tables: as TableSines, to
-// second order in the rest e, or to third order (Cubic).
+// there, their first angles x0 with sine s0 and cosine c0, and their tables.
 template <bool Cubic>
 inline V GroupSine(V p, V x0, V s0, V c0, const StepTableGroup& t, int i)
 {
-    const V e = ((TwoPi * p) - x0) - Load(t.angle[i]);
-    const V sinA = Load(t.sine[i]);
-    const V cosA = Load(t.cosine[i]);
-    const V sinT = s0 * cosA + c0 * sinA;
-    const V cosT = c0 * cosA - s0 * sinA;
-    if (!Cubic)
-        return sinT + (cosT * e - sinT * (0.5 * (e * e)));
-    const V e2 = e * e;
-    return sinT + (cosT * (e - e2 * e * (1.0 / 6.0)) - sinT * (0.5 * e2));
+    return SineFromTable<Cubic>(p, x0, s0, c0, Load(t.angle[i]), Load(t.sine[i]), Load(t.cosine[i]));
 }
 
 // Four frames of four oscillators (v[f] at frame f, a lane each) turned into four oscillators'
@@ -570,8 +205,17 @@ inline void Transpose(const V* v, V* rows)
 // frames) and their sines are taken side by side from their tables; each four frames of the four
 // sines are turned into rows and added to the sums of those frames in the oscillators' order (as
 // Sum). With level, each sine is first weighed as Contributions weighs a voice's value.
-void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
-              const double* const* level, const double* amSum, int count, int frames, double* sum)
+//
+// In full: each of count oscillators (the arrays phase, step and sounding hold count rounded up to
+// a multiple of 4, the rest 0; tables holds them grouped, the k-th in lane k % 4 of group k / 4)
+// advances phase[k] by step[k] once in each of its first sounding[k] frames (every one of the
+// frames when sounding is null), and is left at its phase after the block. The sines are added up
+// for every frame i, lowest oscillator first: sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ...
+// With level (else null), each sine is first weighed as ((1 + amSum[i]) * sine[k][i]) *
+// level[k][i] in its first sounding[k] frames, +0.0 after them. Only the first frames entries of
+// the sum are of use.
+inline void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
+                     const double* const* level, const double* amSum, int count, int frames, double* sum)
 {
     typedef int32_t VS __attribute__((vector_size(16)));
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
@@ -583,7 +227,8 @@ void SineSums(double* phase, const double* step, const StepTableGroup* tables, c
     }
     // The sines of the group of four from k0 on, given their phases after each frame, and their
     // first angles x0 with sine s0 and cosine c0.
-    auto sineGroup = [&](int k0, const double (*ph)[Lanes], V soundingV, V x0, V s0, V c0) {
+    auto sineGroup = [&](int k0, const double (*ph)[Lanes], V soundingV, V x0, V s0,
+                         V c0) __attribute__((always_inline)) {
         const StepTableGroup& t = tables[k0 / Lanes];
         const int n = count - k0 < Lanes ? count - k0 : Lanes;
         const V last = Load(ph[frames - 1]);
@@ -646,7 +291,7 @@ void SineSums(double* phase, const double* step, const StepTableGroup* tables, c
         for (int l = 0; l < n; ++l) {
             if ((holds >> l) & 1u)
                 continue;
-            // As Sine on the oscillator's row.
+            // As Sines on the oscillator's row.
             for (int i = 0; i < BlockFrames; i += Lanes)
                 Store(values[l] + i, SineVector(V{ph[i][l], ph[i + 1][l], ph[i + 2][l], ph[i + 3][l]}));
         }
@@ -709,7 +354,9 @@ void SineSums(double* phase, const double* step, const StepTableGroup* tables, c
         Store(sum + i, acc[i / Lanes]);
 }
 
-void Advance(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
+// For each of count oscillators (count a multiple of 4), advances phase[k] by step[k] once per
+// frame for the given number of frames, writing the phase after each frame to out[k][frame].
+inline void Advance(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
 {
     for (int k = 0; k < count; k += Lanes) {
         V p = Load(phase + k);
@@ -722,14 +369,11 @@ void Advance(double* phase, const double* step, int count, int frames, double (*
             const V p3 = p2 + d;
             p = p3;
             // Transposed: one oscillator's four frames per store.
-            const V a = __builtin_shufflevector(p0, p1, 0, 4, 2, 6);
-            const V b = __builtin_shufflevector(p0, p1, 1, 5, 3, 7);
-            const V c = __builtin_shufflevector(p2, p3, 0, 4, 2, 6);
-            const V e = __builtin_shufflevector(p2, p3, 1, 5, 3, 7);
-            Store(out[k] + i, __builtin_shufflevector(a, c, 0, 1, 4, 5));
-            Store(out[k + 1] + i, __builtin_shufflevector(b, e, 0, 1, 4, 5));
-            Store(out[k + 2] + i, __builtin_shufflevector(a, c, 2, 3, 6, 7));
-            Store(out[k + 3] + i, __builtin_shufflevector(b, e, 2, 3, 6, 7));
+            const V frames4[Lanes] = {p0, p1, p2, p3};
+            V rows[Lanes];
+            Transpose(frames4, rows);
+            for (int l = 0; l < Lanes; ++l)
+                Store(out[k + l] + i, rows[l]);
         }
         for (; i < frames; ++i) {
             p = p + d;
@@ -740,7 +384,8 @@ void Advance(double* phase, const double* step, int count, int frames, double (*
     }
 }
 
-void Sum(const double (*rows)[BlockFrames], int count, double* sum)
+// sum[i] = ((0.0 + rows[0][i]) + rows[1][i]) + ... + rows[count - 1][i], for every frame i.
+inline void Sum(const double (*rows)[BlockFrames], int count, double* sum)
 {
     static_assert(BlockFrames == 8 * Lanes, "eight accumulators span the block");
     V s0 = Splat(0.0), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
@@ -765,8 +410,11 @@ void Sum(const double (*rows)[BlockFrames], int count, double* sum)
     Store(sum + 28, s7);
 }
 
-void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
-                   const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
+// Each voice's share of the mix in each frame of a block, for the count voices whose slots are
+// given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
+// sounding[slot] frames, +0.0 after them.
+inline void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
+                          const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
@@ -815,7 +463,7 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
 {
     double previous = previousValue;
     double current = currentValue;
-    if (waveform == 4) {  // SampleAndHold
+    if (waveform == SampleAndHold) {
         if (mask == 0) {
             for (int i = 0; i < BlockFrames; i += Lanes)
                 Store(out + i, Splat(current));
@@ -880,16 +528,23 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
     currentValue = current;
 }
 
-void DrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
-               uint32_t* masks, double (*fractions)[BlockFrames])
+// For count SampleAndHold or Noise oscillators: the frames of a block (bit i for frame i, among
+// the first frames[k]) in which oscillator k draws, given its phase after each frame and its
+// nextStep before the block. The phases must stay below 2^29. With fractions (or null), also
+// fmod(2 * phase, 1.0) of every frame, for the Noise values.
+inline void DrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
+                      uint32_t* masks, double (*fractions)[BlockFrames])
 {
     for (int k = 0; k < count; ++k)
         masks[k] = DrawMaskOf(phase[k], frames[k], nextStep[k], fractions != nullptr ? fractions[k] : nullptr);
 }
 
-void RandomValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
-                  const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
-                  double* current, int count, double (*out)[BlockFrames])
+// The SampleAndHold or Noise value of each frame of a block for count oscillators, taking
+// drawn[k][i] as oscillator k's new random value in each frame of its mask, and the fractions of
+// DrawMasks if given (else null); updates each oscillator's two random values.
+inline void RandomValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
+                         const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
+                         double* current, int count, double (*out)[BlockFrames])
 {
     for (int k = 0; k < count; ++k)
         RandomValuesOf(waveform, phase[k], masks[k], drawn[k], fractions != nullptr ? fractions[k] : nullptr,
@@ -941,7 +596,7 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
     V total[Groups];
     for (int g = 0; g < Groups; ++g)
         total[g] = Splat(0.0);
-    const bool hold = waveform == 4;  // SampleAndHold; else Noise
+    const bool hold = waveform == SampleAndHold;  // else Noise
     for (int k = 0; k < count; ++k) {
         double pk = previous[k];
         double ck = current[k];
@@ -992,9 +647,16 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
         Store(sum + first + g * Lanes, total[g]);
 }
 
-void RowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
-             const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from, int to,
-             bool keep, double* sum)
+// The sum of a SampleAndHold or Noise row in frames from..to-1 of a block, written to sum[i] for
+// those frames (the others of their groups of four are written too, with no meaning), given each
+// key's phases, its two random values before frame `from`, and its draw mask and drawn values for
+// the block. With keep, the two values are updated to after frame to-1.
+// Kept out of line (as VoiceSteps): inlined into the interleaved path's loop over groups of
+// frames, it crowds that loop's registers.
+__attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames],
+                                              const uint32_t* masks, const double (*drawn)[BlockFrames],
+                                              double* previous, double* current, int count, int from, int to,
+                                              bool keep, double* sum)
 {
     // Four frames per vector from the one holding frame `from`; the keys added lowest first in
     // every frame, as one frame adds them.
@@ -1007,18 +669,26 @@ void RowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint3
                                        sum);
 }
 
-void VoiceSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count, double* step)
+// The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
+// the pitch is basePitch) as a phase step. The arrays hold count rounded up to a multiple of 4.
+// Kept out of line, as RowSums.
+__attribute__((noinline)) inline void VoiceSteps(const double* pitch, const double* basePitch,
+                                                 const double* baseFrequency, int count, double* step)
 {
     for (int i = 0; i < count; i += Lanes) {
         const V pv = Load(pitch + i);
         // A pitch that FM leaves where it was has the frequency already known.
         const V frequency = Select(pv == Load(basePitch + i), Load(baseFrequency + i), FrequencyVector(pv));
-        Store(step + i, frequency / 192000.0);
+        Store(step + i, frequency / double(SampleRate));
     }
 }
 
-void BlockSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
-                int count, double (*step)[BlockFrames])
+// The phase increment of each of count voices in each frame of a block in which FM moves their
+// pitch: step[a][i] = the frequency of basePitch[a] + fmSum[i] (as Frequencies gives it;
+// baseFrequency[a] where that is basePitch[a]) as a phase step, in the voice's first sounding[a]
+// frames, and 0.0 after them.
+inline void BlockSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
+                       int count, double (*step)[BlockFrames])
 {
     const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
@@ -1029,7 +699,7 @@ void BlockSteps(const double* fmSum, const double* basePitch, const double* base
             const V pv = base + Load(fmSum + i);
             // A pitch that FM leaves where it was has the frequency already known.
             const V frequency = Select(pv == base, known, FrequencyVector(pv));
-            Store(step[a] + i, Select(frame0 + double(i) < frames, frequency / 192000.0, Splat(0.0)));
+            Store(step[a] + i, Select(frame0 + double(i) < frames, frequency / double(SampleRate), Splat(0.0)));
         }
     }
 }
@@ -1045,7 +715,9 @@ inline V SampleValues(V mix, double gain, double ceiling)
     return Select(m <= -32768.0, Splat(-32768.0), m);
 }
 
-void Samples(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
+// The last steps of the renderer for each frame: overdrive, the ceiling, and the 16-bit sample
+// (as SampleFromMix) written to both channels.
+inline void Samples(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
 {
     typedef int32_t VS __attribute__((vector_size(16)));
     typedef int16_t VH __attribute__((vector_size(8)));
@@ -1069,10 +741,4 @@ void Samples(const double* mix, int frames, double gain, double ceiling, int16_t
     }
 }
 
-}  // namespace
-
-extern const Kernels FASTMATH_KERNELS = {Sine,          Frequencies, Shapes,       ShapeSums, Advance, Sum, Tables,
-                                         SineRows,      SineSums,    Contributions, DrawMasks, RandomValues, RowSums,
-                                         VoiceSteps,    BlockSteps,  Samples};
-
-}  // namespace fastmath
+}  // namespace BLOCK_ISA

@@ -1,15 +1,16 @@
-#include "synth/fast_math.h"
+// The vector maths' tables and its scalar side: the exact reduction of huge angles and the sine
+// for arguments the vector sine leaves to the library.
+#include "synth/vector_math.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "synth/oscillator.h"
+#include "synth/vector_math_tables.h"
 
-#define FASTMATH_KERNELS genericKernels
-#include "synth/fast_math_kernels.inc"
 
-namespace fastmath {
+namespace vectormath {
 
 double exp2Table[128][2];
 double inverseTwoPiChunks[InverseTwoPiChunkCount];
@@ -87,7 +88,7 @@ void ReduceLargeAngle(double x, double& angle, int64_t& quarter)
 
 double SineFallback(double phase)
 {
-    const double x = 6.283185307179586 * phase;
+    const double x = TwoPi * phase;
     if (!IsLargeAngle(x))
         return std::sin(x);
     double angle;
@@ -99,11 +100,6 @@ double SineFallback(double phase)
     case 2: return -std::sin(angle);
     default: return -std::cos(angle);
     }
-}
-
-double FrequencyFallback(double pitch)
-{
-    return NoteFrequency(pitch);
 }
 
 namespace {
@@ -131,124 +127,5 @@ bool BuildTables()
 
 const bool tablesBuilt = BuildTables();
 
-const Kernels* ChooseKernels()
-{
-#if defined(DORVANE_HAVE_AVX2_KERNELS)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return &avx2Kernels;
-#endif
-    return &genericKernels;
-}
-
-// The baseline kernels from the start; the processor's choice is made once, before main, so that
-// the refill never tests the processor.
-const Kernels* kernels = &genericKernels;
-const bool kernelsChosen = (kernels = ChooseKernels(), true);
-
 }  // namespace
-}  // namespace fastmath
-
-void SineOfPhases(const double* phase, double* out, int count)
-{
-    fastmath::kernels->sine(phase, out, count);
-}
-
-void FrequenciesOfPitches(const double* pitch, double* out, int count)
-{
-    fastmath::kernels->frequencies(pitch, out, count);
-}
-
-void ShapesOfPhases(uint32_t waveform, const double* phase, double* out, int count, double squareDuty,
-                    double trianglePeak)
-{
-    fastmath::kernels->shapes(waveform, phase, out, count, squareDuty, trianglePeak);
-}
-
-void ShapeRowSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double squareDuty,
-                  double trianglePeak, double* sum)
-{
-    fastmath::kernels->shapeSums(waveform, phase, count, squareDuty, trianglePeak, sum);
-}
-
-void AdvancePhases(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
-{
-    fastmath::kernels->advance(phase, step, count, frames, out);
-}
-
-void SumRows(const double (*rows)[BlockFrames], int count, double* sum)
-{
-    fastmath::kernels->sumRows(rows, count, sum);
-}
-
-void BuildStepTables(const double* step, int count, StepTable* tables)
-{
-    fastmath::kernels->tables(step, count, tables);
-}
-
-void SineOfPhaseRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
-                     double (*out)[BlockFrames])
-{
-    fastmath::kernels->sineRows(phase, tables, count, frames, out);
-}
-
-void GroupStepTables(const StepTable* const* tables, int count, StepTableGroup* groups)
-{
-    for (int k = 0; k < ((count + 3) & ~3); ++k) {
-        StepTableGroup& g = groups[k / 4];
-        for (int i = 0; i < BlockFrames; ++i) {
-            g.angle[i][k % 4] = k < count ? tables[k]->angle[i] : 0.0;
-            g.sine[i][k % 4] = k < count ? tables[k]->sine[i] : 0.0;
-            g.cosine[i][k % 4] = k < count ? tables[k]->cosine[i] : 1.0;
-        }
-    }
-}
-
-void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
-              const double* const* level, const double* amSum, int count, int frames, double* sum)
-{
-    fastmath::kernels->sineSums(phase, step, tables, sounding, level, amSum, count, frames, sum);
-}
-
-void VoiceContributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
-                        const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
-{
-    fastmath::kernels->contributions(values, level, slots, sounding, count, amSum, out);
-}
-
-void RandomDrawMasks(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
-                     uint32_t* masks, double (*fractions)[BlockFrames])
-{
-    fastmath::kernels->drawMasks(phase, frames, nextStep, count, masks, fractions);
-}
-
-void RandomWaveValues(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
-                      const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames], double* previous,
-                      double* current, int count, double (*out)[BlockFrames])
-{
-    fastmath::kernels->randomValues(waveform, phase, masks, drawn, fractions, previous, current, count, out);
-}
-
-void RandomRowSums(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
-                   const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
-                   int to, bool keep, double* sum)
-{
-    fastmath::kernels->rowSums(waveform, phases, masks, drawn, previous, current, count, from, to, keep, sum);
-}
-
-void VoicePhaseSteps(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
-                     double* step)
-{
-    fastmath::kernels->voiceSteps(pitch, basePitch, baseFrequency, count, step);
-}
-
-void BlockVoiceSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
-                     int count, double (*step)[BlockFrames])
-{
-    fastmath::kernels->blockSteps(fmSum, basePitch, baseFrequency, sounding, count, step);
-}
-
-void SamplesOfMix(const double* mix, int frames, double gain, double ceiling, int16_t* buffer)
-{
-    fastmath::kernels->samples(mix, frames, gain, ceiling, buffer);
-}
+}  // namespace vectormath

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Times the rendering benchmarks of two builds side by side in one run and prints both columns.
+
+    bench/compare_builds.py OLD_BUILD NEW_BUILD [FILTER] [--rounds N]
+
+OLD_BUILD and NEW_BUILD are build folders holding bench/dorvane-bench (e.g. build/native of two
+checkouts). Case by case, the two programs run one after the other (which one first alternates),
+so that both see the machine in the same state; each run is the case's three repetitions of at
+least a second, and its median counts. With --rounds N each case is timed N times per build and
+the best median kept. Prints the case, the old and the new speed as multiples of real time, and
+new / old.
+"""
+import argparse
+import json
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+
+def program(build):
+    path = Path(build) / "bench" / "dorvane-bench"
+    if not path.is_file():
+        sys.exit(f"no {path}")
+    return str(path)
+
+
+def cases(binary, pattern):
+    listed = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True, text=True)
+    return [name for name in listed.stdout.split() if re.search(pattern, name)]
+
+
+def speed(binary, case):
+    """The median x_realtime of one run of one case."""
+    out = subprocess.run(
+        [binary, f"--benchmark_filter=^{re.escape(case)}$", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True,
+    )
+    for entry in json.loads(out.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            return entry["x_realtime"]
+    sys.exit(f"no median for {case}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("old")
+    parser.add_argument("new")
+    parser.add_argument("filter", nargs="?", default="")
+    parser.add_argument("--rounds", type=int, default=1)
+    args = parser.parse_args()
+    old, new = program(args.old), program(args.new)
+    names = [c for c in cases(new, args.filter) if c in set(cases(old, args.filter))]
+    shown = {name: name.split("/min_time:")[0] for name in names}  # without the run settings
+    width = max((len(n) for n in shown.values()), default=4)
+    print(f"{'case':<{width}} {'old':>9} {'new':>9} {'new/old':>8}", flush=True)
+    for index, name in enumerate(names):
+        best = {old: 0.0, new: 0.0}
+        for round_ in range(args.rounds):
+            order = (old, new) if (index + round_) % 2 == 0 else (new, old)
+            for binary in order:
+                best[binary] = max(best[binary], speed(binary, name))
+        print(f"{shown[name]:<{width}} {best[old]:>9.1f} {best[new]:>9.1f} {best[new] / best[old]:>8.3f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,82 @@
+// The block renderer is compiled once per instruction set (the x86-64 baseline and, on x86-64,
+// AVX2) from the same sources; each build is one BlockBuild, and RenderFrames uses the one chosen
+// at start-up. Both give the same bits: every step is a single IEEE operation on each lane.
+#pragma once
+
+#include <cstdint>
+
+// Frames rendered side by side: the working arrays hold one row of this many frames per oscillator.
+constexpr int BlockFrames = 32;
+
+// For an oscillator that advances by the same step every frame: the angle i * (TwoPi * step) of
+// each frame offset i in a block, with its sine and cosine.
+struct StepTable {
+    double angle[BlockFrames];
+    double sine[BlockFrames];
+    double cosine[BlockFrames];
+};
+
+// The tables of four oscillators side by side, frame by frame: entry [i][l] is entry i of the
+// table of the l-th of the four.
+struct StepTableGroup {
+    double angle[BlockFrames][4];
+    double sine[BlockFrames][4];
+    double cosine[BlockFrames][4];
+};
+
+// The block kernels of one build, for the tests that hold them against their definitions and the
+// two builds against each other (the renderer calls them directly). What each computes is told at
+// its definition in block_kernels.h.
+struct BlockKernels {
+    void (*sine)(const double* phase, double* out, int count);
+    void (*frequencies)(const double* pitch, double* out, int count);
+    void (*shapes)(uint32_t waveform, const double* phase, double* out, int count, double squareDuty,
+                   double trianglePeak);
+    void (*shapeSums)(uint32_t waveform, const double (*phase)[BlockFrames], int count, double squareDuty,
+                      double trianglePeak, double* sum);
+    void (*advance)(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames]);
+    void (*sumRows)(const double (*rows)[BlockFrames], int count, double* sum);
+    void (*tables)(const double* step, int count, StepTable* tables);
+    void (*groupTables)(const StepTable* const* tables, int count, StepTableGroup* groups);
+    void (*sineRows)(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                     double (*out)[BlockFrames]);
+    void (*sineSums)(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
+                     const double* const* level, const double* amSum, int count, int frames, double* sum);
+    void (*contributions)(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
+                          const int* sounding, int count, const double* amSum, double (*out)[BlockFrames]);
+    void (*drawMasks)(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
+                      uint32_t* masks, double (*fractions)[BlockFrames]);
+    void (*randomValues)(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,
+                         const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames],
+                         double* previous, double* current, int count, double (*out)[BlockFrames]);
+    void (*rowSums)(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
+                    const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
+                    int to, bool keep, double* sum);
+    void (*voiceSteps)(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
+                       double* step);
+    void (*blockSteps)(const double* fmSum, const double* basePitch, const double* baseFrequency,
+                       const int* sounding, int count, double (*step)[BlockFrames]);
+    void (*samples)(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);
+};
+
+struct BlockBuild {
+    const char* name;  // "baseline" or "avx2"
+    void (*renderFrames)(int16_t* buffer, int frames);
+    BlockKernels kernels;
+};
+
+namespace baseline {
+extern const BlockBuild build;
+}
+
+#if defined(DORVANE_HAVE_AVX2_BUILD)  // x86-64 (synth/CMakeLists.txt)
+namespace avx2 {
+extern const BlockBuild build;
+}
+#endif
+
+// The build RenderFrames uses: AVX2 where the processor has it, chosen once before main.
+const BlockBuild& ChosenBuild();
+
+// From now on the baseline build, as on a processor without AVX2 (for timing that case).
+void ChooseBaselineBuild();

@@ -1,0 +1,256 @@
+// RenderFrames of one instruction-set build: the buffer's preparation, then block by block the
+// envelopes, the modulator rows, the block's path and the samples.
+#include "synth/block_renderer.h"
+
+#include "app/synth_state.h"
+#include "synth/block_kernels.h"
+#include "synth/envelope.h"
+#include "synth/oscillator.h"
+
+namespace BLOCK_ISA {
+namespace {
+
+// The one instance of each, passed by reference from here on.
+BufferWork work;
+BetweenBuffers memory;
+
+bool IsRandom(uint32_t waveform)
+{
+    return waveform == SampleAndHold || waveform == Noise;
+}
+
+// The row's switched-on keys and their steps for the buffer, and for a sine row their tables.
+void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
+{
+    m.row = row;
+    m.waveform = synth.waveform[row];
+    m.count = 0;
+    for (int i = 0; i < BlockFrames; ++i)
+        m.sum[i] = 0.0;  // stays so for a row without keys
+    if (m.waveform > Noise)
+        return;  // a silent row: every key gives 0.0 and keeps its state
+    for (int n = LowestKey; n <= HighestKey; ++n) {
+        if (synth.noteFlags[row][n] == 0)
+            continue;
+        const double pitch = static_cast<double>(int64_t{octaveShift} * 12 + n);
+        m.notes[m.count] = n;
+        m.step[m.count] = PhaseStep(NoteFrequency(pitch));
+        ++m.count;
+    }
+    for (int k = m.count; k < RowKeys; ++k) {
+        m.step[k] = 0.0;
+        m.start[k] = 0.0;
+    }
+    if (m.waveform == Sine) {
+        Tables(m.step, m.count, m.tables);
+        for (int k = 0; k < m.count; ++k)
+            m.tablePointers[k] = &m.tables[k];
+        GroupTables(m.tablePointers, m.count, m.groups);
+    }
+}
+
+// The voices' pitches and frequencies for the buffer; while no voice pitch can move, the step
+// tables of sine voices.
+void PrepareVoices(BufferVoices& b, const ModulatorRow& fm)
+{
+    for (int v = 0; v < VoiceCount; ++v) {
+        b.basePitch[v] = static_cast<double>(int64_t{synth.voiceOctave} * 12 + synth.voices[v].note);
+        b.baseFrequency[v] = synth.voices[v].stage == Idle ? 0.0 : NoteFrequency(b.basePitch[v]);
+    }
+    // fmSum is fmDepth times a sum of finite waveform values: 0 in every frame when either is.
+    b.tablesUsed = synth.waveform[Play] == Sine && (fm.count == 0 || synth.fmDepth == 0.0);
+    if (b.tablesUsed) {
+        for (int v = 0; v < VoiceCount; ++v)
+            b.tableSteps[v] = PhaseStep(b.baseFrequency[v]);
+        Tables(b.tableSteps, VoiceCount, b.tables);
+        b.groupedCount = -1;
+    }
+}
+
+// The level lines of a stage through `run` frames from the one `remaining` frames before its end.
+void StageLine(EnvelopeStage stage, int32_t remaining, int run, const EnvelopeSettings& e, double* out)
+{
+    if (stage == Attack) {
+        for (int k = 0; k < run; ++k)
+            out[k] = AttackLevel(remaining - k, e);
+    } else if (stage == Decay) {
+        for (int k = 0; k < run; ++k)
+            out[k] = DecayLevel(remaining - k, e);
+    } else {
+        for (int k = 0; k < run; ++k)
+            out[k] = ReleaseLevel(remaining - k, e);
+    }
+}
+
+// One voice's envelope through the frames of a block that starts at clock c0: the level of each
+// frame, and the number of frames, from the first, in which the voice sounds. The stage rows of
+// UpdateEnvelopes, applied to runs of frames that share a stage.
+int EnvelopeBlock(Voice& voice, int32_t c0, int frames, const EnvelopeSettings& e, double* out)
+{
+    int i = 0;
+    while (i < frames) {
+        const int32_t c = WrapAdd(c0, i);
+        const int32_t remaining = ClockDistance(voice.stageEnd, c);
+        switch (voice.stage) {
+        case Attack:
+        case Decay:
+        case Release: {
+            if (StageEnds(voice.stage, remaining, e)) {
+                EndStage(voice, c, e);
+                if (voice.stage == Idle)
+                    return i;
+                out[i++] = voice.level;
+                break;
+            }
+            const int run = remaining < frames - i ? remaining : frames - i;  // frames before the deadline
+            StageLine(voice.stage, remaining, run, e, out + i);
+            i += run;
+            voice.level = out[i - 1];
+            break;
+        }
+        case Sustain:
+            if (i == 0) {
+                for (int k = 0; k < BlockFrames; ++k)
+                    out[k] = e.sustainLevel;
+            } else {
+                for (; i < frames; ++i)
+                    out[i] = e.sustainLevel;
+            }
+            i = frames;
+            voice.level = e.sustainLevel;
+            break;
+        case Idle:
+            return i;
+        default:  // no stage row applies: the level stays and the voice sounds
+            for (; i < frames; ++i)
+                out[i] = voice.level;
+            break;
+        }
+    }
+    return frames;
+}
+
+// Every voice's envelope through the block, and the voices that sound in it.
+void EnvelopesOfBlock(BlockVoices& voices, int frames)
+{
+    const int32_t c0 = synth.sampleClock;
+    const EnvelopeSettings e = CurrentEnvelope();
+    voices.activeCount = 0;
+    for (int v = 0; v < VoiceCount; ++v) {
+        voices.soundingFrames[v] = EnvelopeBlock(synth.voices[v], c0, frames, e, voices.level[v]);
+        if (voices.soundingFrames[v] > 0)
+            voices.activeSlots[voices.activeCount++] = v;
+    }
+}
+
+// The row's keys advanced through the block: a sine row with its sums in one pass; the other
+// waveforms keep the phase after each frame, and the shapes are summed here, lowest key first.
+// The random rows are summed by their path, once their draws are known.
+void AdvanceRow(ModulatorRow& m, int frames)
+{
+    if (m.count == 0)
+        return;  // its sum is 0.0 in every frame
+    double* phases = synth.modulatorPhase[m.row];
+    for (int k = 0; k < m.count; ++k)
+        m.start[k] = phases[m.notes[k]];
+    if (m.waveform == Sine)
+        SineSums(m.start, m.step, m.groups, nullptr, nullptr, nullptr, m.count, frames, m.sum);
+    else
+        Advance(m.start, m.step, (m.count + 3) & ~3, frames, m.phase);
+    for (int k = 0; k < m.count; ++k)
+        phases[m.notes[k]] = m.start[k];
+    if (m.waveform != Sine && !IsRandom(m.waveform))
+        ShapeSums(m.waveform, m.phase, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
+}
+
+enum class BlockPath { Steady, Scheduled, Interleaved };
+
+struct PathChoice {
+    BlockPath path;
+    bool fmRandom;  // random FM keys sound
+    bool amRandom;  // random AM keys sound
+    bool voicesRandom;  // random voices sound
+};
+
+PathChoice ChooseBlockPath(const BufferWork& w)
+{
+    PathChoice c;
+    c.fmRandom = w.rows[0].count > 0 && IsRandom(w.rows[0].waveform);
+    c.amRandom = w.rows[1].count > 0 && IsRandom(w.rows[1].waveform);
+    c.voicesRandom = IsRandom(synth.waveform[Play]) && w.voices.activeCount > 0;
+    if (!c.fmRandom && !c.amRandom && !c.voicesRandom)
+        c.path = BlockPath::Steady;
+    else if (c.fmRandom && c.voicesRandom && synth.fmDepth != 0.0)
+        c.path = BlockPath::Interleaved;
+    else
+        c.path = BlockPath::Scheduled;
+    return c;
+}
+
+void RenderBlock(int16_t* buffer, int frames)
+{
+    EnvelopesOfBlock(work.voices, frames);
+    AdvanceRow(work.rows[0], frames);
+    AdvanceRow(work.rows[1], frames);
+    const PathChoice c = ChooseBlockPath(work);
+    switch (c.path) {
+    case BlockPath::Steady:
+        SteadyBlock(work, frames);
+        break;
+    case BlockPath::Scheduled:
+        ScheduledBlock(work, frames, c.fmRandom, c.amRandom, c.voicesRandom);
+        break;
+    case BlockPath::Interleaved:
+        InterleavedBlock(work, memory, frames, c.amRandom);
+        break;
+    }
+    Samples(work.mix, frames, synth.overdriveGain, synth.clipLevel, buffer);
+    synth.sampleClock = WrapAdd(synth.sampleClock, frames);
+}
+
+void RenderFrames(int16_t* buffer, int frames)
+{
+    if (frames <= 0)
+        return;
+    PrepareRow(work.rows[0], FrequencyModulation, synth.fmOctave);
+    PrepareRow(work.rows[1], AmplitudeModulation, synth.amOctave);
+    PrepareVoices(work.buffer, work.rows[0]);
+    for (int start = 0; start < frames; start += BlockFrames) {
+        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
+        RenderBlock(buffer + 2 * start, n);
+    }
+}
+
+constexpr BlockBuild DescribeBuild(const char* name)
+{
+    BlockBuild b{};
+    b.name = name;
+    b.renderFrames = RenderFrames;
+    b.kernels.sine = Sines;
+    b.kernels.frequencies = Frequencies;
+    b.kernels.shapes = Shapes;
+    b.kernels.shapeSums = ShapeSums;
+    b.kernels.advance = Advance;
+    b.kernels.sumRows = Sum;
+    b.kernels.tables = Tables;
+    b.kernels.groupTables = GroupTables;
+    b.kernels.sineRows = SineRows;
+    b.kernels.sineSums = SineSums;
+    b.kernels.contributions = Contributions;
+    b.kernels.drawMasks = DrawMasks;
+    b.kernels.randomValues = RandomValues;
+    b.kernels.rowSums = RowSums;
+    b.kernels.voiceSteps = VoiceSteps;
+    b.kernels.blockSteps = BlockSteps;
+    b.kernels.samples = Samples;
+    return b;
+}
+
+#define BLOCK_STRING(x) #x
+#define BLOCK_NAME(x) BLOCK_STRING(x)
+
+}  // namespace
+
+extern const BlockBuild build = DescribeBuild(BLOCK_NAME(BLOCK_ISA));
+
+}  // namespace BLOCK_ISA

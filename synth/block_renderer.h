@@ -1,0 +1,165 @@
+// The block renderer, compiled once per instruction set into the namespace BLOCK_ISA names (see
+// block_builds.h). The frames of a buffer are rendered in blocks of BlockFrames; within a block
+// each stage runs over all its oscillators and frames at once: the envelopes, the phase of every
+// switched-on modulator key (whose frequency is fixed for the whole buffer), the waveform values,
+// the two row sums, the voice frequencies and phases, the mix and the samples. The formulas are
+// kept operation for operation: sums are added in the same order, phases advance one frame at a
+// time by the same increments, and the random waveforms draw in the same order (FM keys, AM keys,
+// voices, frame by frame). Only the sine, and the frequency of a voice whose pitch FM moves, come
+// from the vector maths, within a unit or two in the last place of the library's values;
+// everything else, the state included, is the same to the bit as RenderFramesReference.
+//
+// A block takes one of three paths (ChooseBlockPath):
+// - steady (steady_path.cpp): no random waveform sounds;
+// - scheduled (scheduled_path.cpp): whether a random oscillator draws in a frame depends on its
+//   phase alone, so the frames that draw are found for the whole block first, the draws are then
+//   made in their order, and the values follow;
+// - interleaved (interleaved_path.cpp): random FM keys at a depth that moves random voices, whose
+//   draws depend on the FM sum of each frame.
+#pragma once
+
+#include <cstdint>
+
+#include "app/synth_state.h"
+#include "synth/block_builds.h"
+
+#ifndef BLOCK_ISA
+#error "BLOCK_ISA names the instruction-set build (baseline or avx2)"
+#endif
+
+namespace BLOCK_ISA {
+
+constexpr int KeyCount = HighestKey - LowestKey + 1;
+constexpr int RowKeys = KeyCount + 3;  // room to run the last group of four keys whole
+
+// The switched-on keys of one modulator row.
+struct ModulatorRow {
+    KeyboardRow row;
+    uint32_t waveform;
+    int count;  // keys switched on, lowest first
+    int notes[RowKeys];
+    double step[RowKeys];  // phase advance per frame, fixed for the buffer
+    double start[RowKeys];  // phase before the block
+    double phase[RowKeys][BlockFrames];  // phase after each frame
+    double sum[BlockFrames];  // the row's sum in each frame of the block
+    StepTable tables[RowKeys];  // for a sine row
+    const StepTable* tablePointers[RowKeys];
+    StepTableGroup groups[(KeyCount + 3) / 4];  // the tables side by side, for the sine sums
+};
+
+// What the voices keep fixed through one buffer.
+struct BufferVoices {
+    double basePitch[VoiceCount];  // octave and note, before FM
+    double baseFrequency[VoiceCount];  // its frequency (0.0 for a voice Idle when the buffer starts)
+    // No voice pitch moves in the whole buffer: sine voices advance by a fixed step and use its table.
+    bool tablesUsed;
+    double tableSteps[VoiceCount];  // the step of each table
+    StepTable tables[VoiceCount];
+    // The tables of the sounding voices in groups of four, for groupedCount voices of the slots
+    // groupedSlots (none, -1, until a block groups them).
+    StepTableGroup groups[VoiceCount / 4];
+    int groupedCount;
+    int groupedSlots[VoiceCount];
+};
+
+// How the voice phases move through a block, decided once the block's FM sums are known
+// (ChooseVoiceMotion).
+enum class VoiceMotion {
+    Silent,  // a waveform beyond Noise: every voice gives 0.0 and keeps its phase
+    TableSines,  // sine voices at the fixed steps of their tables: advanced and mixed in one pass
+    FixedSteps,  // fmSum is 0 in every frame: no pitch moves
+    MovingSteps,  // FM moves the pitches
+};
+
+// The voices of one block.
+struct BlockVoices {
+    double level[VoiceCount][BlockFrames];  // envelope level of each frame, by slot
+    int soundingFrames[VoiceCount];  // by slot: the voice sounds in the first this many frames
+    // The voices that sound in the block, lowest slot first, packed; the arrays below are packed
+    // the same way.
+    int activeCount;
+    int activeSlots[VoiceCount];
+    VoiceMotion motion;
+    double step[VoiceCount][BlockFrames];
+    double phase[VoiceCount][BlockFrames];  // phase after each frame; then the value
+    double contribution[VoiceCount][BlockFrames];
+};
+
+// The random draws of one block: which frames draw for each random key and voice, and the values.
+struct BlockDraws {
+    uint32_t rowMask[2][RowKeys];  // bit i: the key draws in frame i
+    double rowDrawn[2][RowKeys][BlockFrames];
+    uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
+    int rowFrameDraws[2][BlockFrames];  // and how many they are
+    uint32_t voiceMask[VoiceCount];
+    uint32_t frameVoices[BlockFrames];  // per frame, the voices (packed) that draw in it
+    double voiceDrawn[VoiceCount][BlockFrames];
+    double voiceFraction[VoiceCount][BlockFrames];  // fmod(2 * phase, 1.0), for Noise voices
+    bool voiceFractionsKnown;
+};
+
+// The generator's next values, read ahead of it by the interleaved path.
+constexpr int MostDraws = (2 * RowKeys + VoiceCount) * BlockFrames;  // keys and voices, every frame
+struct ReadAhead {
+    double units[MostDraws];
+    int count;  // how many are read
+};
+
+// The working storage of one buffer. It has static storage (RenderFrames owns the one instance),
+// so that rendering allocates nothing; nothing in it is read before it is written in the same
+// buffer.
+struct BufferWork {
+    ModulatorRow rows[2];  // FrequencyModulation, AmplitudeModulation
+    BufferVoices buffer;
+    BlockVoices voices;
+    BlockDraws draws;
+    ReadAhead ahead;
+    double fmSum[BlockFrames];
+    double amSum[BlockFrames];
+    double mix[BlockFrames];
+};
+
+// What the block renderer keeps from one buffer to the next beyond SynthState (RenderFrames owns
+// the one instance). None of it changes a sample: it only sizes work. Nothing else of the engine
+// lives from one call to the next outside SynthState but the random source's generator
+// (random.cpp), the vector maths' tables (built before main, then only read) and the build that
+// RenderFrames uses (chosen before main, renderer.cpp).
+struct BetweenBuffers {
+    // How many numbers the voices took from the random source in the last interleaved block: the
+    // guess of how far to read the generator ahead in the next (interleaved_path.cpp).
+    int lastVoiceDraws;
+};
+
+// The paths of a block of `frames` frames, once its envelopes and modulator phases are done.
+void SteadyBlock(BufferWork& work, int frames);
+void ScheduledBlock(BufferWork& work, int frames, bool fmRandom, bool amRandom, bool voicesRandom);
+void InterleavedBlock(BufferWork& work, BetweenBuffers& memory, int frames, bool amRandom);
+
+// The steps the paths share.
+
+// fmSum and amSum from the row sums.
+void ScaleFmSums(BufferWork& work);
+void ScaleAmSums(BufferWork& work);
+// The motion of the voices through the block, from its FM sums.
+void ChooseVoiceMotion(BufferWork& work, int frames);
+// Each sounding voice's phase increment per frame of the block (0 once it has stopped sounding),
+// then its phase after each frame.
+void StepVoices(BufferWork& work);
+void AdvanceVoices(BufferWork& work, int frames);
+// The mix of the block for voices without random values.
+void MixVoices(BufferWork& work, int frames);
+// The mix of the block from the voices' contributions, once their values are known.
+void MixContributions(BufferWork& work);
+
+// Random rows and voices.
+void ScheduleRow(BufferWork& work, int r, int frames);
+void RandomRowValues(BufferWork& work, int r);
+void RandomVoiceValues(BufferWork& work);
+
+// The mask of frames start..stop-1 of a block (bit i for frame i).
+inline uint32_t FramesBetween(int start, int stop)
+{
+    return ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+}
+
+}  // namespace BLOCK_ISA

@@ -1,0 +1,392 @@
+// The interleaved path: random FM keys at a depth that moves random voices. Each frame's FM sum
+// decides the voice pitches, hence the voice draws, hence which numbers the FM keys of the later
+// frames get. The frames in which the keys draw are known from their phases and the numbers are
+// read ahead of the generator, so the FM sums are added up four frames at a time on the guess
+// that no voice draws otherwise than it did just before; the voices then run frame by frame. A
+// voice draw otherwise than guessed followed by key draws in the same four frames ends the group
+// there, and the next group starts with the numbers moved. The generator takes every number the
+// block used at its end.
+#include "synth/block_kernels.h"
+#include "synth/block_renderer.h"
+#include "synth/oscillator.h"
+#include "synth/random.h"
+
+namespace BLOCK_ISA {
+namespace {
+
+// The value of the draw that takes the generator's value at this position from now.
+double Ahead(ReadAhead& ahead, int position)
+{
+    if (position >= ahead.count) {
+        // Read once for the block in most cases: the key draws and a few voice draws.
+        const int wanted = 2 * position + 32;
+        ahead.count = wanted < MostDraws ? wanted : MostDraws;
+        RandomPeekUnits(ahead.units, ahead.count);
+    }
+    return RandomWaveValue(ahead.units[position]);
+}
+
+// What runs on from one group of frames to the next.
+struct Interleaving {
+    // The FM keys' two random values after the frames done.
+    double previous[RowKeys];
+    double current[RowKeys];
+    bool hold;  // a SampleAndHold FM row
+    double prefix[RowKeys];  // for it, the row's sum up to each key
+    // The sounding voices (packed): phase and nextStep after the frames done, frames sounding.
+    double phase[VoiceCount];
+    int32_t nextStep[VoiceCount];
+    int sounding[VoiceCount];
+    // The guess of which voices draw in a group's frames: a voice whose half-cycle count is
+    // saturated draws in every frame it sounds, and one that drew in the last frame done with a
+    // step of half a cycle or more most likely draws in every frame again (a pitch far above
+    // hearing, under strong FM); the others not at all. Only a voice that does otherwise can end a
+    // group early.
+    bool saturated[VoiceCount];
+    bool drewLast[VoiceCount];
+    int keyDraws;  // how many numbers the keys take in the block
+    int position;  // how many numbers the frames done take
+    int amPosition[BlockFrames];  // the position of each frame's first AM draw
+};
+
+// One group of up to four frames, start..end-1, within the four from first.
+struct FrameGroup {
+    int start;
+    int first;
+    int end;
+    uint32_t guessed[VoiceCount];  // the frames in which each voice is guessed to draw
+    int guessedDraws[4];  // and how many voices that is in each frame
+    bool keysDrawAfter[4];  // some key draws after this frame of the group
+    int stepFrames;  // the frames the steps were found for (the group before it ended early)
+    double step[4 * VoiceCount];  // the voices' steps, stepFrames of each voice in turn
+    uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
+    int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
+    uint32_t anyDraw;
+};
+
+// The sums of a SampleAndHold FM row: the running sum up to each key, added again only from the
+// lowest key whose value changed (mostly a high one, since high keys draw most often).
+void HeldPrefix(const double* current, int count, int from, double* prefix)
+{
+    double sum = from > 0 ? prefix[from - 1] : 0.0;
+    for (int k = from; k < count; ++k) {
+        sum += current[k];
+        prefix[k] = sum;
+    }
+}
+
+// fmSum of the group's frames for a SampleAndHold FM row, from the keys' values before the group
+// and the draws of its frames.
+void HeldSums(BufferWork& work, const Interleaving& s, const FrameGroup& g)
+{
+    const ModulatorRow& fm = work.rows[0];
+    const BlockDraws& d = work.draws;
+    double values[RowKeys];
+    int lowest = fm.count;  // the lowest key that has drawn in the group so far
+    for (int i = g.start; i < g.end; ++i) {
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                const int k = w * 64 + __builtin_ctzll(bits);
+                if (lowest == fm.count) {
+                    for (int j = k; j < fm.count; ++j)
+                        values[j] = s.current[j];
+                } else if (k < lowest) {
+                    for (int j = k; j < lowest; ++j)
+                        values[j] = s.current[j];
+                }
+                lowest = k < lowest ? k : lowest;
+                values[k] = d.rowDrawn[0][k][i];
+            }
+        }
+        double sum = lowest > 0 ? s.prefix[lowest - 1] : 0.0;
+        for (int k = lowest; k < fm.count; ++k)
+            sum += values[k];
+        work.fmSum[i] = synth.fmDepth * sum;
+    }
+}
+
+// The rows' draw frames, the FM keys' values and the voices' state before the block, and the
+// generator read ahead as far as the key draws and a guess of the voice draws.
+void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s, int frames, bool amRandom)
+{
+    ScheduleRow(work, 0, frames);
+    BlockDraws& d = work.draws;
+    if (amRandom) {
+        ScheduleRow(work, 1, frames);
+    } else {
+        for (int i = 0; i < BlockFrames; ++i)
+            d.rowFrameDraws[1][i] = 0;  // no AM draws to count
+    }
+    const ModulatorRow& fm = work.rows[0];
+    for (int k = 0; k < fm.count; ++k) {
+        s.previous[k] = synth.modulatorPrevious[fm.row][fm.notes[k]];
+        s.current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
+    }
+    const BlockVoices& voices = work.voices;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        const int v = voices.activeSlots[a];
+        s.phase[a] = synth.voicePhase[v];
+        s.nextStep[a] = synth.voiceNextStep[v];
+        s.sounding[a] = voices.soundingFrames[v];
+        d.voiceMask[a] = 0;
+        s.saturated[a] = !(2.0 * s.phase[a] < 2147483647.0);
+        s.drewLast[a] = false;
+    }
+    s.keyDraws = 0;
+    for (int i = 0; i < frames; ++i)
+        s.keyDraws += d.rowFrameDraws[0][i] + d.rowFrameDraws[1][i];
+    const int guess = s.keyDraws + memory.lastVoiceDraws + 32;
+    work.ahead.count = guess < MostDraws ? guess : MostDraws;
+    RandomPeekUnits(work.ahead.units, work.ahead.count);
+    d.voiceFractionsKnown = false;
+    s.hold = fm.waveform == SampleAndHold;
+    if (s.hold)
+        HeldPrefix(s.current, fm.count, 0, s.prefix);
+    s.position = 0;
+}
+
+// The voice draws guessed for the group's frames.
+void GuessVoiceDraws(const BlockVoices& voices, const Interleaving& s, FrameGroup& g)
+{
+    for (int f = 0; f < 4; ++f)
+        g.guessedDraws[f] = 0;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
+        g.guessed[a] = 0;
+        if ((s.saturated[a] || s.drewLast[a]) && stop > g.start) {
+            g.guessed[a] = FramesBetween(g.start, stop);
+            for (int i = g.start; i < stop; ++i)
+                ++g.guessedDraws[i - g.first];
+        }
+    }
+}
+
+// The FM key draws of the group, at their positions with the voice draws as guessed, and the FM
+// sums of its frames.
+void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
+{
+    BlockDraws& d = work.draws;
+    int p = s.position;
+    for (int f = 0; f < 4; ++f)
+        g.keysDrawAfter[f] = false;
+    for (int i = g.start; i < g.end; ++i) {
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                d.rowDrawn[0][w * 64 + __builtin_ctzll(bits)][i] = Ahead(work.ahead, p++);
+                for (int j = g.start; j < i; ++j)
+                    g.keysDrawAfter[j - g.first] = true;
+            }
+        }
+        p += d.rowFrameDraws[1][i] + g.guessedDraws[i - g.first];
+    }
+    if (s.hold) {
+        HeldSums(work, s, g);
+    } else {
+        const ModulatorRow& fm = work.rows[0];
+        double sum[BlockFrames];
+        RowSums(fm.waveform, fm.phase, d.rowMask[0], d.rowDrawn[0], s.previous, s.current, fm.count, g.start, g.end,
+                false, sum);
+        for (int i = g.start; i < g.end; ++i)
+            work.fmSum[i] = synth.fmDepth * sum[i];
+    }
+}
+
+// The voices' phase steps in the group's frames.
+void StepVoicesOfGroup(const BufferWork& work, FrameGroup& g)
+{
+    const BlockVoices& voices = work.voices;
+    const BufferVoices& b = work.buffer;
+    double pitch[4 * VoiceCount], base[4 * VoiceCount], known[4 * VoiceCount];
+    const int n = g.end - g.start;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        const int v = voices.activeSlots[a];
+        for (int i = 0; i < n; ++i) {
+            pitch[a * n + i] = b.basePitch[v] + work.fmSum[g.start + i];
+            base[a * n + i] = b.basePitch[v];
+            known[a * n + i] = b.baseFrequency[v];
+        }
+    }
+    const int count = voices.activeCount * n;
+    for (int j = count; j < ((count + 3) & ~3); ++j) {
+        pitch[j] = base[j] = 57.0;
+        known[j] = 440.0;
+    }
+    VoiceSteps(pitch, base, known, count, g.step);
+    g.stepFrames = n;
+}
+
+// Each voice through the group: its phases, and the frames in which it draws. A phase never
+// falls, so a voice whose half-cycle count at the group's end is below nextStep draws in none of
+// its frames.
+void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& g)
+{
+    const int n = g.stepFrames;
+    g.anyDraw = 0;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        g.drawFrames[a] = 0;
+        const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
+        double p = s.phase[a];
+        for (int i = g.start; i < stop; ++i) {
+            p += g.step[a * n + i - g.start];
+            voices.phase[a][i] = p;
+        }
+        if (stop <= g.start)
+            continue;
+        if (s.saturated[a]) {
+            g.drawFrames[a] = FramesBetween(g.start, stop);
+            for (int i = g.start; i < stop; ++i)
+                g.drawCount[a][i - g.first] = INT32_MAX;
+            g.anyDraw |= g.drawFrames[a];
+            continue;
+        }
+        if (HalfCycleIndex(p) < s.nextStep[a])
+            continue;
+        int32_t next = s.nextStep[a];
+        for (int i = g.start; i < stop; ++i) {
+            const int32_t k = HalfCycleIndex(voices.phase[a][i]);
+            if (k >= next) {
+                g.drawFrames[a] |= 1u << i;
+                g.drawCount[a][i - g.first] = k;
+                next = NextStepAfter(k);
+            }
+        }
+        g.anyDraw |= g.drawFrames[a];
+    }
+}
+
+// A voice draw otherwise than guessed before a key draw of the group ends the group after it.
+void EndAtUnforeseenDraw(const BlockVoices& voices, FrameGroup& g)
+{
+    uint32_t unforeseen = 0;  // frames in which some voice draws otherwise than guessed
+    for (int a = 0; a < voices.activeCount; ++a)
+        unforeseen |= g.drawFrames[a] ^ g.guessed[a];
+    for (uint32_t bits = unforeseen; bits != 0; bits &= bits - 1) {
+        const int i = __builtin_ctz(bits);
+        if (g.keysDrawAfter[i - g.first]) {
+            g.end = i + 1;
+            break;
+        }
+    }
+}
+
+// The voices after the group's frames: phases, nextStep, draw frames, and the guess for the next.
+void KeepVoices(const BlockVoices& voices, BlockDraws& d, Interleaving& s, const FrameGroup& g)
+{
+    const uint32_t done = FramesBetween(g.start, g.end);
+    for (int a = 0; a < voices.activeCount; ++a) {
+        const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
+        if (stop > g.start)
+            s.phase[a] = voices.phase[a][stop - 1];
+        const uint32_t kept = g.drawFrames[a] & done;
+        if (kept != 0) {
+            const int last = 31 - __builtin_clz(kept);
+            s.nextStep[a] = NextStepAfter(g.drawCount[a][last - g.first]);
+            d.voiceMask[a] |= kept;
+        }
+    }
+    for (int a = 0; a < voices.activeCount; ++a) {
+        // Drew in the last frame, stepping a half-cycle or more in it.
+        const double lastStep = g.step[a * g.stepFrames + g.end - 1 - g.start];
+        s.drewLast[a] = ((g.drawFrames[a] >> (g.end - 1)) & 1u) != 0 && lastStep >= 0.5;
+    }
+}
+
+// The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first; the
+// voices' draws are read here, the AM keys' once the block is done.
+void NumberDraws(BufferWork& work, Interleaving& s, const FrameGroup& g)
+{
+    BlockDraws& d = work.draws;
+    for (int i = g.start; i < g.end; ++i) {
+        s.position += d.rowFrameDraws[0][i];
+        s.amPosition[i] = s.position;
+        s.position += d.rowFrameDraws[1][i];
+        if (((g.anyDraw >> i) & 1u) == 0)
+            continue;
+        for (int a = 0; a < work.voices.activeCount; ++a) {
+            if ((g.drawFrames[a] >> i) & 1u)
+                d.voiceDrawn[a][i] = Ahead(work.ahead, s.position++);
+        }
+    }
+}
+
+// The FM keys' random values after the group's frames.
+void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
+{
+    const BlockDraws& d = work.draws;
+    const int count = work.rows[0].count;
+    int lowest = count;
+    for (int i = g.start; i < g.end; ++i) {
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+                const int k = w * 64 + __builtin_ctzll(bits);
+                s.previous[k] = s.current[k];
+                s.current[k] = d.rowDrawn[0][k][i];
+                lowest = k < lowest ? k : lowest;
+            }
+        }
+    }
+    if (s.hold)
+        HeldPrefix(s.current, count, lowest, s.prefix);
+}
+
+// The AM draws, the numbers taken from the generator, and the state of the voices and FM keys
+// after the block.
+void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, int frames, bool amRandom)
+{
+    BlockDraws& d = work.draws;
+    for (int i = 0; i < frames && amRandom; ++i) {
+        int p = s.amPosition[i];
+        for (int w = 0; w < 2; ++w) {
+            for (uint64_t bits = d.rowFrameKeys[1][i][w]; bits != 0; bits &= bits - 1)
+                d.rowDrawn[1][w * 64 + __builtin_ctzll(bits)][i] = Ahead(work.ahead, p++);
+        }
+    }
+    RandomSkip(s.position);
+    memory.lastVoiceDraws = s.position - s.keyDraws;
+
+    const BlockVoices& voices = work.voices;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        synth.voicePhase[voices.activeSlots[a]] = s.phase[a];
+        synth.voiceNextStep[voices.activeSlots[a]] = s.nextStep[a];
+    }
+    const ModulatorRow& fm = work.rows[0];
+    for (int k = 0; k < fm.count; ++k) {
+        const int n = fm.notes[k];
+        const uint32_t mask = d.rowMask[0][k];
+        if (mask != 0)
+            synth.modulatorNextStep[fm.row][n] = NextStepAfter(HalfCycleIndex(fm.phase[k][31 - __builtin_clz(mask)]));
+        synth.modulatorPrevious[fm.row][n] = s.previous[k];
+        synth.modulatorCurrent[fm.row][n] = s.current[k];
+    }
+}
+
+}  // namespace
+
+void InterleavedBlock(BufferWork& work, BetweenBuffers& memory, int frames, bool amRandom)
+{
+    Interleaving s;
+    BeginBlock(work, memory, s, frames, amRandom);
+    for (int start = 0; start < frames;) {
+        FrameGroup g;
+        g.start = start;
+        g.first = start & ~3;
+        g.end = g.first + 4 < frames ? g.first + 4 : frames;
+        GuessVoiceDraws(work.voices, s, g);
+        FmSumsOfGroup(work, s, g);
+        StepVoicesOfGroup(work, g);
+        VoicesThroughGroup(work.voices, s, g);
+        EndAtUnforeseenDraw(work.voices, g);
+        KeepVoices(work.voices, work.draws, s, g);
+        NumberDraws(work, s, g);
+        KeepKeyValues(work, s, g);
+        start = g.end;
+    }
+    EndBlock(work, memory, s, frames, amRandom);
+    if (amRandom)
+        RandomRowValues(work, 1);
+    ScaleAmSums(work);
+    RandomVoiceValues(work);
+    MixContributions(work);
+}
+
+}  // namespace BLOCK_ISA

@@ -1,0 +1,234 @@
+// The scheduled path of a block with random waveforms whose draws can all be found from the
+// phases first: the frames that draw, then the draws in their order, then the values. Also the
+// random rows' and voices' steps that the interleaved path shares.
+#include "synth/block_kernels.h"
+#include "synth/block_renderer.h"
+#include "synth/oscillator.h"
+#include "synth/random.h"
+
+namespace BLOCK_ISA {
+namespace {
+
+constexpr double ScheduleLimit = 536870912.0;  // 2^29: the half-cycle counts stay well inside 32 bits
+
+// The frames (bit i for frame i, among the first `frames`) in which a random oscillator draws,
+// given its phase after each frame, for phases of any size. A phase never falls, so when the
+// count of the last frame is below nextStep no frame draws.
+uint32_t DrawMaskOfPhases(const double* phase, int frames, int32_t nextStep)
+{
+    if (frames <= 0 || HalfCycleIndex(phase[frames - 1]) < nextStep)
+        return 0;
+    uint32_t mask = 0;
+    for (int i = 0; i < frames; ++i) {
+        const int32_t k = HalfCycleIndex(phase[i]);
+        if (k >= nextStep) {
+            mask |= 1u << i;
+            nextStep = NextStepAfter(k);
+        }
+    }
+    return mask;
+}
+
+// The draws of the keys that draw in frame i, lowest first.
+void DrawFrame(BlockDraws& d, int r, int i)
+{
+    for (int w = 0; w < 2; ++w) {
+        uint64_t bits = d.rowFrameKeys[r][i][w];
+        while (bits != 0) {
+            const int k = w * 64 + __builtin_ctzll(bits);
+            d.rowDrawn[r][k][i] = RandomWaveValue(RandomUnit());
+            bits &= bits - 1;
+        }
+    }
+}
+
+// False when some voice could pass the limit of the draw schedule in this block.
+bool VoicesSchedulable(const BlockVoices& voices, int frames)
+{
+    for (int a = 0; a < voices.activeCount; ++a) {
+        double largest = voices.step[a][0];  // every step, while no pitch moves
+        if (voices.motion != VoiceMotion::FixedSteps) {
+            for (int i = 1; i < frames; ++i)
+                largest = voices.step[a][i] > largest ? voices.step[a][i] : largest;
+        }
+        const bool finite = largest < INFINITY;  // and not NaN: steps are never negative
+        if (!finite || !(synth.voicePhase[voices.activeSlots[a]] + frames * largest < 0.5 * ScheduleLimit))
+            return false;
+    }
+    return true;
+}
+
+// The random voices' phases through the block and the frames in which each draws.
+void ScheduleVoices(BufferWork& work, int frames, bool fmRandom)
+{
+    BlockVoices& voices = work.voices;
+    BlockDraws& d = work.draws;
+    // The voice pitches are known before the draws: a random FM row here has depth 0 (then fmSum
+    // is 0 times a finite sum).
+    if (fmRandom) {
+        for (int i = 0; i < BlockFrames; ++i)
+            work.fmSum[i] = 0.0;
+    } else {
+        ScaleFmSums(work);
+    }
+    ChooseVoiceMotion(work, frames);
+    StepVoices(work);
+    const bool schedulable = VoicesSchedulable(voices, frames);
+    AdvanceVoices(work, frames);
+    for (int i = 0; i < BlockFrames; ++i)
+        d.frameVoices[i] = 0;
+    int framesOf[VoiceCount];
+    int32_t nextSteps[VoiceCount];
+    for (int a = 0; a < voices.activeCount; ++a) {
+        framesOf[a] = voices.soundingFrames[voices.activeSlots[a]];
+        nextSteps[a] = synth.voiceNextStep[voices.activeSlots[a]];
+    }
+    d.voiceFractionsKnown = schedulable && synth.waveform[Play] == Noise;
+    if (schedulable) {
+        DrawMasks(voices.phase, framesOf, nextSteps, voices.activeCount, d.voiceMask,
+                  d.voiceFractionsKnown ? d.voiceFraction : nullptr);
+    } else {
+        // Phases too large for the vector test (extreme FM): frame by frame, each voice alone.
+        for (int a = 0; a < voices.activeCount; ++a)
+            d.voiceMask[a] = DrawMaskOfPhases(voices.phase[a], framesOf[a], nextSteps[a]);
+    }
+    for (int a = 0; a < voices.activeCount; ++a) {
+        uint32_t mask = d.voiceMask[a];
+        while (mask != 0) {
+            d.frameVoices[__builtin_ctz(mask)] |= 1u << a;
+            mask &= mask - 1;
+        }
+    }
+}
+
+// The draws of the block in their order: in each frame the FM keys, the AM keys, the voices.
+void DrawInOrder(BlockDraws& d, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+{
+    for (int i = 0; i < frames; ++i) {
+        if (fmRandom)
+            DrawFrame(d, 0, i);
+        if (amRandom)
+            DrawFrame(d, 1, i);
+        if (voicesRandom) {
+            uint32_t bits = d.frameVoices[i];
+            while (bits != 0) {
+                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit());
+                bits &= bits - 1;
+            }
+        }
+    }
+}
+
+// The random voices' nextStep after their last draw, their values and the mix.
+void MixRandomVoices(BufferWork& work)
+{
+    const BlockVoices& voices = work.voices;
+    for (int a = 0; a < voices.activeCount; ++a) {
+        const uint32_t mask = work.draws.voiceMask[a];
+        if (mask != 0) {
+            const int32_t k = HalfCycleIndex(voices.phase[a][31 - __builtin_clz(mask)]);
+            synth.voiceNextStep[voices.activeSlots[a]] = NextStepAfter(k);
+        }
+    }
+    RandomVoiceValues(work);
+    MixContributions(work);
+}
+
+}  // namespace
+
+void ScheduleRow(BufferWork& work, int r, int frames)
+{
+    const ModulatorRow& m = work.rows[r];
+    BlockDraws& d = work.draws;
+    for (int i = 0; i < BlockFrames; ++i) {
+        d.rowFrameKeys[r][i][0] = d.rowFrameKeys[r][i][1] = 0;
+        d.rowFrameDraws[r][i] = 0;
+    }
+    int framesOf[RowKeys];
+    int32_t nextSteps[RowKeys];
+    for (int k = 0; k < m.count; ++k) {
+        framesOf[k] = frames;
+        nextSteps[k] = synth.modulatorNextStep[m.row][m.notes[k]];
+    }
+    DrawMasks(m.phase, framesOf, nextSteps, m.count, d.rowMask[r], nullptr);
+    for (int k = 0; k < m.count; ++k) {
+        // Past the vector test's range (long-running keys far above hearing): key by key.
+        if (!(m.phase[k][frames - 1] < ScheduleLimit))
+            d.rowMask[r][k] = DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+    }
+    for (int k = 0; k < m.count; ++k) {
+        uint32_t mask = d.rowMask[r][k];
+        while (mask != 0) {
+            const int i = __builtin_ctz(mask);
+            d.rowFrameKeys[r][i][k >> 6] |= uint64_t{1} << (k & 63);
+            ++d.rowFrameDraws[r][i];
+            mask &= mask - 1;
+        }
+    }
+}
+
+void RandomRowValues(BufferWork& work, int r)
+{
+    ModulatorRow& m = work.rows[r];
+    const BlockDraws& d = work.draws;
+    double previous[RowKeys];
+    double current[RowKeys];
+    for (int k = 0; k < m.count; ++k) {
+        const int n = m.notes[k];
+        const uint32_t mask = d.rowMask[r][k];
+        if (mask != 0) {
+            const int last = 31 - __builtin_clz(mask);
+            synth.modulatorNextStep[m.row][n] = NextStepAfter(HalfCycleIndex(m.phase[k][last]));
+        }
+        previous[k] = synth.modulatorPrevious[m.row][n];
+        current[k] = synth.modulatorCurrent[m.row][n];
+    }
+    RowSums(m.waveform, m.phase, d.rowMask[r], d.rowDrawn[r], previous, current, m.count, 0, BlockFrames, true,
+            m.sum);
+    for (int k = 0; k < m.count; ++k) {
+        synth.modulatorPrevious[m.row][m.notes[k]] = previous[k];
+        synth.modulatorCurrent[m.row][m.notes[k]] = current[k];
+    }
+}
+
+void RandomVoiceValues(BufferWork& work)
+{
+    BlockVoices& voices = work.voices;
+    const BlockDraws& d = work.draws;
+    double previous[VoiceCount];
+    double current[VoiceCount];
+    for (int a = 0; a < voices.activeCount; ++a) {
+        previous[a] = synth.voicePrevious[voices.activeSlots[a]];
+        current[a] = synth.voiceCurrent[voices.activeSlots[a]];
+    }
+    RandomValues(synth.waveform[Play], voices.phase, d.voiceMask, d.voiceDrawn,
+                 d.voiceFractionsKnown ? d.voiceFraction : nullptr, previous, current, voices.activeCount,
+                 voices.phase);
+    for (int a = 0; a < voices.activeCount; ++a) {
+        synth.voicePrevious[voices.activeSlots[a]] = previous[a];
+        synth.voiceCurrent[voices.activeSlots[a]] = current[a];
+    }
+}
+
+void ScheduledBlock(BufferWork& work, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+{
+    if (fmRandom)
+        ScheduleRow(work, 0, frames);
+    if (amRandom)
+        ScheduleRow(work, 1, frames);
+    if (voicesRandom)
+        ScheduleVoices(work, frames, fmRandom);
+    DrawInOrder(work.draws, frames, fmRandom, amRandom, voicesRandom);
+    if (fmRandom)
+        RandomRowValues(work, 0);
+    if (amRandom)
+        RandomRowValues(work, 1);
+    if (voicesRandom) {
+        ScaleAmSums(work);
+        MixRandomVoices(work);
+    } else {
+        SteadyBlock(work, frames);  // the rows' sums are known now
+    }
+}
+
+}  // namespace BLOCK_ISA
