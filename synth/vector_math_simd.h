@@ -336,8 +336,8 @@ inline bool HugePhases(V a, V b)
 inline void Sines(const double* phase, double* out, int count)
 {
     // Extreme frequency modulation: eight huge angles at a time while they last, each step of the
-    // two long reductions written side by side so that they overlap (& rather than &&): the
-    // pieces of 1 / (2 pi), the reductions, the sines.
+    // two long reductions written side by side so that they overlap (both are made before either
+    // result is tested): the pieces of 1 / (2 pi), the reductions, the sines.
     int i = 0;
     for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
         const V pa = Load(phase + i);
@@ -350,7 +350,9 @@ inline void Sines(const double* phase, double* out, int count)
         const InversePieces cb = PiecesOf(xb);
         V ha, hb;
         VI qa, qb;
-        if (!(ReduceLargeAngles(xa, ca, ha, qa) & ReduceLargeAngles(xb, cb, hb, qb)))
+        const bool reducedA = ReduceLargeAngles(xa, ca, ha, qa);
+        const bool reducedB = ReduceLargeAngles(xb, cb, hb, qb);
+        if (!(reducedA && reducedB))
             break;
         Store(out + i, SineFromReduced(ha, qa));
         Store(out + i + Lanes, SineFromReduced(hb, qb));
