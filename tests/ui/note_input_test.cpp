@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/synth_state.h"
+#include "tests/ui/key_centre.h"
 #include "ui/key_geometry.h"
 #include "ui/note_input.h"
 
@@ -61,25 +62,6 @@ bool Down(int code)
 bool Up(int code)
 {
     return PlayKey(code, false, false);
-}
-
-// The centre of the key with this note: white keys below the black ones, black keys at their middle.
-struct Point {
-    int x, y;
-};
-
-Point KeyCentre(int row, int note)
-{
-    for (int j = 0; j < WhiteKeyCount; ++j) {
-        if (whiteKeyNotes[j] == note)
-            return Point{50 + 16 * j + 8, 360 + 60 * row + 45};
-    }
-    for (int j = 0; j < BlackKeyCount; ++j) {
-        if (blackKeyNotes[j] == note)
-            return Point{59 + 16 * blackKeySlots[j] + 7, 360 + 60 * row + 15};
-    }
-    ADD_FAILURE() << "no key for note " << note;
-    return Point{0, 0};
 }
 
 // Every field the note rules may write, compared field by field.
@@ -254,7 +236,7 @@ TEST_F(NoteInput, ALeftPressOnTheTopRowPlaysTheMouseVoiceUntilTheRelease)
 {
     synth.nextVoice = 4;
     synth.sampleClock = 1000;
-    Point a = KeyCentre(Play, 57);
+    ClientPoint a = KeyCentre(Play, 57);
     EXPECT_TRUE(LeftButtonLive());
     EXPECT_TRUE(PressLeftButton(a.x, a.y));
     EXPECT_EQ(synth.voices[4].note, 57);
@@ -267,7 +249,7 @@ TEST_F(NoteInput, ALeftPressOnTheTopRowPlaysTheMouseVoiceUntilTheRelease)
     EXPECT_EQ(synth.activeVoices, 0) << "nor count its note";
 
     // Dragged across the keyboard and released over another key: only the mouse voice ends.
-    Point b = KeyCentre(Play, 60);
+    ClientPoint b = KeyCentre(Play, 60);
     synth.sampleClock = 3000;
     EXPECT_TRUE(ReleaseLeftButton(b.x, b.y));
     EXPECT_EQ(synth.voices[4].stage, Release);
@@ -289,7 +271,7 @@ TEST_F(NoteInput, ALeftPressOnTheTopRowPlaysTheMouseVoiceUntilTheRelease)
 
 TEST_F(NoteInput, AComputerKeyTakesOverTheMouseVoice)
 {
-    Point a = KeyCentre(Play, 57);
+    ClientPoint a = KeyCentre(Play, 57);
     PressLeftButton(a.x, a.y);  // slot 0
     Down(KeyZ);                 // slot 0 again, note 36
     EXPECT_EQ(synth.voices[0].note, 36);
@@ -302,7 +284,7 @@ TEST_F(NoteInput, AComputerKeyTakesOverTheMouseVoice)
 
 TEST_F(NoteInput, AMouseReleaseOfAScoreNoteTouchesNoFlag)
 {
-    Point a = KeyCentre(Play, 57);
+    ClientPoint a = KeyCentre(Play, 57);
     PressLeftButton(a.x, a.y);
     synth.voices[synth.nextVoice].note = 1188;  // a score note far above the keyboards
     SynthState before = synth;
@@ -316,8 +298,8 @@ TEST_F(NoteInput, TheLeftButtonLightsModulatorKeysWhileHeld)
     for (int row : {FrequencyModulation, AmplitudeModulation}) {
         SCOPED_TRACE("row " + std::to_string(row));
         synth = SynthState{};
-        Point a = KeyCentre(row, 40);
-        Point b = KeyCentre(row, 41);
+        ClientPoint a = KeyCentre(row, 40);
+        ClientPoint b = KeyCentre(row, 41);
         EXPECT_TRUE(PressLeftButton(a.x, a.y));
         EXPECT_EQ(synth.noteFlags[row][40], 1);
         EXPECT_EQ(synth.soundActive, 1);
@@ -343,7 +325,7 @@ TEST_F(NoteInput, TheLeftButtonLightsModulatorKeysWhileHeld)
 
 TEST_F(NoteInput, APressOffTheKeysChangesNothing)
 {
-    for (Point p : {Point{100, 415}, Point{10, 10}, Point{-5, 400}, Point{883, 500}}) {
+    for (ClientPoint p : {ClientPoint{100, 415}, ClientPoint{10, 10}, ClientPoint{-5, 400}, ClientPoint{883, 500}}) {
         SynthState before = synth;
         EXPECT_FALSE(PressLeftButton(p.x, p.y));
         EXPECT_FALSE(PressRightButton(p.x, p.y));
@@ -353,9 +335,9 @@ TEST_F(NoteInput, APressOffTheKeysChangesNothing)
 
 TEST_F(NoteInput, TheRightButtonTogglesModulatorKeysOnly)
 {
-    Point top = KeyCentre(Play, 50);
-    Point fm = KeyCentre(FrequencyModulation, 50);
-    Point am = KeyCentre(AmplitudeModulation, 51);
+    ClientPoint top = KeyCentre(Play, 50);
+    ClientPoint fm = KeyCentre(FrequencyModulation, 50);
+    ClientPoint am = KeyCentre(AmplitudeModulation, 51);
     SynthState before = synth;
     EXPECT_FALSE(PressRightButton(top.x, top.y));
     EXPECT_TRUE(SameState(synth, before));
@@ -373,8 +355,8 @@ TEST_F(NoteInput, WhileAScorePlaysTheLeftButtonDoesNothing)
 {
     synth.sequencerRunning = 1;
     EXPECT_FALSE(LeftButtonLive());
-    Point top = KeyCentre(Play, 57);
-    Point fm = KeyCentre(FrequencyModulation, 57);
+    ClientPoint top = KeyCentre(Play, 57);
+    ClientPoint fm = KeyCentre(FrequencyModulation, 57);
     synth.noteFlags[FrequencyModulation][57] = 1;
     synth.mouseVoiceHeld = 1;
     SynthState before = synth;

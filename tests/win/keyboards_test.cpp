@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/synth_state.h"
+#include "tests/ui/key_centre.h"
 #include "tests/win/app_harness.h"
 #include "ui/keyboards.h"
 
@@ -44,20 +45,6 @@ const HitCase hitCases[] = {
     {873, 370, 0, true, 0, 96},   // the last white key has no black key right of it
 };
 
-// The centre of the key with this note: white keys below the black ones, black keys at their middle.
-POINT KeyCentre(int row, int note)
-{
-    for (int j = 0; j < WhiteKeyCount; ++j) {
-        if (whiteKeyNotes[j] == note)
-            return POINT{50 + 16 * j + 8, 360 + 60 * row + 45};
-    }
-    for (int j = 0; j < BlackKeyCount; ++j) {
-        if (blackKeyNotes[j] == note)
-            return POINT{59 + 16 * blackKeySlots[j] + 7, 360 + 60 * row + 15};
-    }
-    return POINT{0, 0};
-}
-
 using KeyboardsTest = AppTest;
 
 TEST_F(KeyboardsTest, HitTestAtTheEdges)
@@ -78,7 +65,7 @@ TEST_F(KeyboardsTest, EveryKeyOfEveryRowIsHitAtItsCentre)
 {
     for (int row = 0; row < 3; ++row) {
         for (int note = 9; note <= 96; ++note) {
-            POINT p = KeyCentre(row, note);
+            ClientPoint p = KeyCentre(row, note);
             KeyHit hit{-1, -1};
             ASSERT_TRUE(HitTestKeys(p.x, p.y, 0, &hit));
             EXPECT_EQ(hit.row, row);
@@ -91,7 +78,7 @@ TEST_F(KeyboardsTest, LeftPressOnTheTopRowPlaysUntilTheRelease)
 {
     synth.nextVoice = 4;
     synth.sampleClock = 1000;
-    POINT a = KeyCentre(0, 57);
+    ClientPoint a = KeyCentre(0, 57);
     EXPECT_EQ(Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y)), 0);
     EXPECT_EQ(synth.voices[4].note, 57);
     EXPECT_EQ(synth.voices[4].stage, Attack);
@@ -112,7 +99,7 @@ TEST_F(KeyboardsTest, LeftPressOnTheTopRowPlaysUntilTheRelease)
 
 TEST_F(KeyboardsTest, AComputerKeyTakesOverTheMouseVoice)
 {
-    POINT a = KeyCentre(0, 57);
+    ClientPoint a = KeyCentre(0, 57);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));  // slot 0
     Send(WM_KEYDOWN, 'Z', KeyPressFlags);               // slot 0 again, note 36
     EXPECT_EQ(synth.voices[0].note, 36);
@@ -125,7 +112,7 @@ TEST_F(KeyboardsTest, AComputerKeyTakesOverTheMouseVoice)
 
 TEST_F(KeyboardsTest, AMouseReleaseAfterTheScoreTookTheSlotTouchesNoFlagPastTheKeys)
 {
-    POINT a = KeyCentre(0, 57);
+    ClientPoint a = KeyCentre(0, 57);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));
     synth.voices[synth.nextVoice].note = 1188;  // a score note far above the keyboards (o99c)
     SynthState before = synth;
@@ -140,7 +127,7 @@ TEST_F(KeyboardsTest, LeftButtonOnTheModulatorRowsLightsWhileHeld)
 {
     for (int row : {1, 2}) {
         SCOPED_TRACE("row " + std::to_string(row));
-        POINT a = KeyCentre(row, 30), b = KeyCentre(row, 31);
+        ClientPoint a = KeyCentre(row, 30), b = KeyCentre(row, 31);
         Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));
         EXPECT_EQ(synth.noteFlags[row][30], 1);
         EXPECT_EQ(synth.mouseVoiceHeld, 0);
@@ -160,7 +147,7 @@ TEST_F(KeyboardsTest, LeftButtonOnTheModulatorRowsLightsWhileHeld)
     }
     // A release over the top row without a held mouse voice does nothing.
     synth.noteFlags[Play][40] = 1;
-    POINT top = KeyCentre(0, 40);
+    ClientPoint top = KeyCentre(0, 40);
     Send(WM_LBUTTONUP, 0, Point(top.x, top.y));
     EXPECT_EQ(synth.noteFlags[Play][40], 1);
 }
@@ -168,13 +155,13 @@ TEST_F(KeyboardsTest, LeftButtonOnTheModulatorRowsLightsWhileHeld)
 TEST_F(KeyboardsTest, RightButtonTogglesModulatorKeysOnly)
 {
     for (int row : {1, 2}) {
-        POINT a = KeyCentre(row, 61);
+        ClientPoint a = KeyCentre(row, 61);
         Send(WM_RBUTTONDOWN, MK_RBUTTON, Point(a.x, a.y));
         EXPECT_EQ(synth.noteFlags[row][61], 1);
         Send(WM_RBUTTONDOWN, MK_RBUTTON, Point(a.x, a.y));
         EXPECT_EQ(synth.noteFlags[row][61], 0);
     }
-    POINT top = KeyCentre(0, 61);
+    ClientPoint top = KeyCentre(0, 61);
     Send(WM_RBUTTONDOWN, MK_RBUTTON, Point(top.x, top.y));
     EXPECT_EQ(synth.noteFlags[Play][61], 0);
     EXPECT_EQ(synth.voices[0].stage, Idle);
@@ -185,7 +172,7 @@ TEST_F(KeyboardsTest, LeftPressesAreIgnoredWhileAScorePlays)
 {
     SetFocus(Child(1501));
     synth.sequencerRunning = 1;
-    POINT top = KeyCentre(0, 57), fm = KeyCentre(1, 57);
+    ClientPoint top = KeyCentre(0, 57), fm = KeyCentre(1, 57);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(top.x, top.y));
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(fm.x, fm.y));
     EXPECT_EQ(synth.noteFlags[Play][57], 0);
@@ -212,7 +199,7 @@ TEST_F(KeyboardsTest, APressOffTheKeysOnlyTakesTheFocus)
 TEST_F(KeyboardsTest, MouseMovesChangeNothing)
 {
     SynthState before = synth;
-    POINT a = KeyCentre(0, 57);
+    ClientPoint a = KeyCentre(0, 57);
     EXPECT_EQ(Send(WM_MOUSEMOVE, MK_LBUTTON, Point(a.x, a.y)), 0);
     EXPECT_EQ(std::memcmp(synth.noteFlags, before.noteFlags, sizeof synth.noteFlags), 0);
     EXPECT_EQ(synth.voices[0].stage, Idle);
@@ -234,7 +221,7 @@ TEST_F(KeyboardsTest, LitKeysArePaintedInvertedColours)
     const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
     for (Probe p : {Probe{0, 9, black}, Probe{0, 11, white}, Probe{0, 10, black}, Probe{1, 10, white},
                     Probe{1, 9, white}, Probe{2, 96, black}, Probe{2, 94, black}, Probe{1, 96, white}}) {
-        POINT c = KeyCentre(p.row, p.note);
+        ClientPoint c = KeyCentre(p.row, p.note);
         EXPECT_EQ(GetPixel(dc, c.x, c.y), p.colour) << "row " << p.row << " note " << p.note;
     }
     // The black outline of the keys, and the white background between the rows.
@@ -243,7 +230,7 @@ TEST_F(KeyboardsTest, LitKeysArePaintedInvertedColours)
     EXPECT_EQ(GetPixel(dc, 100, 415), white);
 
     // A key press repaints: the key lights, and goes dark again when the key comes up.
-    POINT a = KeyCentre(0, 48);
+    ClientPoint a = KeyCentre(0, 48);
     EXPECT_EQ(GetPixel(dc, a.x, a.y), white);
     Send(WM_KEYDOWN, 'A', KeyPressFlags);
     UpdateWindow(window);
