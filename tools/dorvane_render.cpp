@@ -519,45 +519,50 @@ char readBuffer[ScoreTextSize + 1];
 
 }  // namespace
 
-int RenderMain(int argc, char** argv)
+namespace {
+
+// Not a step: the help text or the version, if asked for.
+int ShowHelpOrVersion(const Options& options)
 {
-    Options options;
-    const int status = ParseOptions(argc, argv, &options);
-    if (status >= 0)
-        return status;
-    if (options.help || options.version) {
-        if (options.help)
-            std::fputs(usageText, stdout);
-        else
-            std::printf("%s %s\n", programName, DORVANE_VERSION);
-        if (!StandardOutputWritten()) {
-            std::fprintf(stderr, "%s: cannot write standard output: %s\n", programName, std::strerror(errno));
-            return ExitFile;
-        }
-        return ExitWritten;
+    if (options.help)
+        std::fputs(usageText, stdout);
+    else
+        std::printf("%s %s\n", programName, DORVANE_VERSION);
+    if (!StandardOutputWritten()) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", programName, std::strerror(errno));
+        return ExitFile;
     }
+    return ExitWritten;
+}
 
-    const bool fromStdin = std::strcmp(options.scorePath, "-") == 0;
-    const char* scoreName = fromStdin ? "<stdin>" : options.scorePath;
-    // Nothing is opened for writing before the output is known to be usable.
-    if (options.outputPath != nullptr) {
-        if (OutputIsScore(options.outputPath, options.scorePath, fromStdin)) {
-            if (fromStdin)
-                return UsageError("the output '%s' is the score file that standard input reads; name another "
-                                  "output file",
-                                  options.outputPath);
-            return UsageError("the output '%s' is the score file '%s'; name another output file", options.outputPath,
-                              scoreName);
-        }
-        if (const char* kind = UnseekableKind(options.outputPath)) {
-            std::fprintf(stderr,
-                         "%s: %s: cannot write a WAV file to %s: its header is written last and needs a "
-                         "file that can seek (-o /dev/null checks a score without writing one)\n",
-                         programName, options.outputPath, kind);
-            return ExitFile;
-        }
+// Nothing is opened for writing before the output is known to be usable: -1 if it is, else the
+// exit status.
+int RefuseUnusableOutput(const Options& options, const char* scoreName, bool fromStdin)
+{
+    if (options.outputPath == nullptr)
+        return -1;
+    if (OutputIsScore(options.outputPath, options.scorePath, fromStdin)) {
+        if (fromStdin)
+            return UsageError("the output '%s' is the score file that standard input reads; name another "
+                              "output file",
+                              options.outputPath);
+        return UsageError("the output '%s' is the score file '%s'; name another output file", options.outputPath,
+                          scoreName);
     }
+    if (const char* kind = UnseekableKind(options.outputPath)) {
+        std::fprintf(stderr,
+                     "%s: %s: cannot write a WAV file to %s: its header is written last and needs a "
+                     "file that can seek (-o /dev/null checks a score without writing one)\n",
+                     programName, options.outputPath, kind);
+        return ExitFile;
+    }
+    return -1;
+}
 
+// The score read into readBuffer and parsed into the sequencer: -1 if it is valid, else the exit
+// status.
+int LoadScore(const Options& options, const char* scoreName)
+{
     std::size_t length = 0;
     const bool read = ReadScore(options.scorePath, readBuffer, sizeof readBuffer - 1, &length);
     if (stopSignal != 0) {
@@ -585,8 +590,12 @@ int RenderMain(int argc, char** argv)
     ShowWarnings(scoreName, readBuffer, warnings);
     if (!valid)
         return InvalidScore(scoreName, readBuffer, static_cast<std::size_t>(error.index), error.message);
+    return -1;
+}
 
-    // A freshly started synthesizer with the panel set as asked, seeded once.
+// A freshly started synthesizer with the panel set as asked, seeded once.
+void SetUpPanel(const Options& options)
+{
     for (int row = 0; row < RowCount; ++row)
         synth.waveform[row] = options.waveform[row];
     for (int k = 0; k < TrackbarOptionCount; ++k) {
@@ -600,6 +609,94 @@ int RenderMain(int argc, char** argv)
         }
     }
     RandomSeed(options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr)));
+}
+
+// How writing the markers went.
+struct MarkerOutput {
+    bool written = true;
+    int error = 0;  // errno of the first failed write
+};
+
+void CheckMarkers(MarkerOutput& markers)
+{
+    if (markers.written && !StandardOutputWritten()) {
+        markers.written = false;
+        markers.error = errno;
+    }
+}
+
+// "Play", then one refill after another until playback ends by itself, then the tail if asked.
+// Each turn stops early for a signal, a failed write of the file or of the markers.
+void Perform(const Options& options, WaveIo& recorder, MarkerOutput& markers)
+{
+    static int16_t block[BufferSamples];
+    const bool progress = ErrorIsTerminal();
+    auto goOn = [&]() {
+        if (options.markers)
+            CheckMarkers(markers);
+        return stopSignal == 0 && markers.written && recorder.ErrorText() == nullptr;
+    };
+    BeginPlayback();
+    int32_t performed = 0;
+    while (synth.sequencerRunning != 0 && goOn()) {
+        RefillBuffer(block);
+        // The buffer of the step that ended playback, which the record box leaves out.
+        if (synth.sequencerRunning == 0 && options.tail)
+            recorder.WriteSamples(block, BufferSamples);
+        ShowProgress(progress, ++performed);
+    }
+    for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && goOn(); ++n) {
+        RefillBuffer(block);
+        recorder.WriteSamples(block, BufferSamples);
+    }
+    if (progress)
+        std::fprintf(stderr, "\r%*s\r", 60, "");
+    CheckMarkers(markers);
+}
+
+// The file finished with what was rendered, or removed when it is not whole: the exit status.
+int FinishOutput(WaveIo& recorder, const char* outputName, const MarkerOutput& markers)
+{
+    if (!recorder.Finalise()) {
+        std::fprintf(stderr, "%s: %s: %s\n", programName, outputName,
+                     recorder.ErrorText() != nullptr ? recorder.ErrorText() : "cannot write the file");
+        RemoveOutput(outputName);
+        return ExitFile;
+    }
+    if (stopSignal != 0) {
+        const uint32_t buffers = recorder.DataBytes() / BufferBytes;
+        std::fprintf(stderr, "%s: stopped by %s after %.2f s of sound (%u buffers); %s holds what was rendered\n",
+                     programName, SignalName(stopSignal), buffers * double{BufferFrames} / SampleRate,
+                     static_cast<unsigned>(buffers), outputName);
+        return 128 + stopSignal;
+    }
+    if (!markers.written) {
+        std::fprintf(stderr, "%s: cannot write the markers to standard output: %s; %s removed\n", programName,
+                     std::strerror(markers.error), outputName);
+        RemoveOutput(outputName);
+        return ExitFile;
+    }
+    return ExitWritten;
+}
+
+}  // namespace
+
+int RenderMain(int argc, char** argv)
+{
+    Options options;
+    int status = ParseOptions(argc, argv, &options);
+    if (status >= 0)
+        return status;
+    if (options.help || options.version)
+        return ShowHelpOrVersion(options);
+
+    const bool fromStdin = std::strcmp(options.scorePath, "-") == 0;
+    const char* scoreName = fromStdin ? "<stdin>" : options.scorePath;
+    if ((status = RefuseUnusableOutput(options, scoreName, fromStdin)) >= 0)
+        return status;
+    if ((status = LoadScore(options, scoreName)) >= 0)
+        return status;
+    SetUpPanel(options);
 
     // The record box ticked.
     std::unique_ptr<WaveIo> recorder(options.outputPath != nullptr ? new WaveIo(options.outputPath) : new WaveIo());
@@ -611,65 +708,14 @@ int RenderMain(int argc, char** argv)
     recorder->sampleRate = SampleRate;
     synth.recorder = recorder.get();
     markerSink = options.markers ? PrintMarker : nullptr;
-    const bool progress = ErrorIsTerminal();
 
-    // "Play", then one refill after another until playback ends by itself.
-    static int16_t block[BufferSamples];
-    // Each turn stops early for a signal, a failed write of the file or of the markers.
-    bool markersWritten = true;
-    int markerError = 0;
-    auto checkMarkers = [&]() {
-        if (markersWritten && !StandardOutputWritten()) {
-            markersWritten = false;
-            markerError = errno;
-        }
-    };
-    auto goOn = [&]() {
-        if (options.markers)
-            checkMarkers();
-        return stopSignal == 0 && markersWritten && recorder->ErrorText() == nullptr;
-    };
-    BeginPlayback();
-    int32_t performed = 0;
-    while (synth.sequencerRunning != 0 && goOn()) {
-        RefillBuffer(block);
-        // The buffer of the step that ended playback, which the record box leaves out.
-        if (synth.sequencerRunning == 0 && options.tail)
-            recorder->WriteSamples(block, BufferSamples);
-        ShowProgress(progress, ++performed);
-    }
-    for (int n = 1; options.tail && n < TailBuffers && !AllVoicesIdle() && goOn(); ++n) {
-        RefillBuffer(block);
-        recorder->WriteSamples(block, BufferSamples);
-    }
-    if (progress)
-        std::fprintf(stderr, "\r%*s\r", 60, "");
-    checkMarkers();
+    MarkerOutput markers;
+    Perform(options, *recorder, markers);
 
     // The record box cleared.
     synth.recorder = nullptr;
     markerSink = nullptr;
-    const bool finished = recorder->Finalise();
-    if (!finished) {
-        std::fprintf(stderr, "%s: %s: %s\n", programName, outputName,
-                     recorder->ErrorText() != nullptr ? recorder->ErrorText() : "cannot write the file");
-        RemoveOutput(outputName);
-        return ExitFile;
-    }
-    if (stopSignal != 0) {
-        const uint32_t buffers = recorder->DataBytes() / BufferBytes;
-        std::fprintf(stderr, "%s: stopped by %s after %.2f s of sound (%u buffers); %s holds what was rendered\n",
-                     programName, SignalName(stopSignal), buffers * double{BufferFrames} / SampleRate,
-                     static_cast<unsigned>(buffers), outputName);
-        return 128 + stopSignal;
-    }
-    if (!markersWritten) {
-        std::fprintf(stderr, "%s: cannot write the markers to standard output: %s; %s removed\n", programName,
-                     std::strerror(markerError), outputName);
-        RemoveOutput(outputName);
-        return ExitFile;
-    }
-    return ExitWritten;
+    return FinishOutput(*recorder, outputName, markers);
 }
 
 #ifndef DORVANE_RENDER_NO_MAIN
