@@ -18,13 +18,14 @@
 #include "synth/random.h"
 #include "ui/key_geometry.h"
 #include "ui/note_input.h"
+#include "ui/panel_layout.h"
 
 namespace {
 
 int16_t block[BufferSamples];
 
-// The status line's text: "OK" at start, then the last marker performed.
-char statusText[16] = "OK";
+// The status line's text: StartStatusText at start, then the last marker performed.
+char statusText[16] = {};
 int32_t statusChanges = 0;
 
 void ShowMarker(const char* text)
@@ -74,6 +75,7 @@ EMSCRIPTEN_KEEPALIVE void DorvaneBuildTables()
 EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
 {
     DorvaneBuildTables();
+    std::snprintf(statusText, sizeof statusText, "%s", StartStatusText);
     RandomSeed(seed);
     markerSink = ShowMarker;
 }
@@ -146,6 +148,45 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
 {
     return SetTrackbarParameter(id, position) ? 1 : 0;
+}
+
+// The panel's table, in creation order: field 0 kind (PanelKind), 1 x, 2 y, 3 width, 4 height, 5 id.
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlCount()
+{
+    return PanelControlCount;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlField(int32_t index, int32_t field)
+{
+    if (index < 0 || index >= PanelControlCount)
+        return 0;
+    const PanelControl& control = panelControls[index];
+    const int32_t fields[] = {static_cast<int32_t>(control.kind), control.x, control.y, control.width, control.height,
+                              control.id};
+    return field >= 0 && field < 6 ? fields[field] : 0;
+}
+
+// A control's text, zero-terminated Shift-JIS; null for none.
+EMSCRIPTEN_KEEPALIVE const char* DorvanePanelControlText(int32_t index)
+{
+    return index >= 0 && index < PanelControlCount ? panelControls[index].text : nullptr;
+}
+
+// Item 0 to 5 of the waveform lists, zero-terminated Shift-JIS.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneWaveformName(int32_t item)
+{
+    return item >= 0 && item < WaveformNameCount ? waveformNames[item] : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformNameCount()
+{
+    return WaveformNameCount;
+}
+
+// The status line's text before the first marker.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneStartStatusText()
+{
+    return StartStatusText;
 }
 
 // The control id of the waveform list of a row: 0 voice, 1 FM, 2 AM.

@@ -8,8 +8,6 @@ const params = new URLSearchParams(location.search);
 const fixedSeed = params.has('seed') ? Number(params.get('seed')) >>> 0 : null;
 const captureBlocks = params.has('capture');
 
-const waveformItems = ['正弦波', '方形波', 'ノコギリ波', '三角波', 'Sample & Hold', 'ノイズ'];
-
 // KeyboardEvent.code to the Windows virtual-key code of the key at that position on a JIS
 // keyboard, so that the same physical keys play the same notes as in the program.
 const virtualKeys = {
@@ -29,7 +27,6 @@ for (let f = 1; f <= 12; ++f) virtualKeys['F' + f] = 0x6F + f;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('keyboards');
-const statusLine = $('status');
 const notice = $('notice');
 
 let context = null;
@@ -112,6 +109,92 @@ function isFormControl(target) {
          target instanceof HTMLTextAreaElement || target instanceof HTMLButtonElement;
 }
 
+// The kinds of the panel's table (PanelKind in ui/panel_layout.h).
+const CheckBox = 0, Label = 1, Trackbar = 2, WaveformList = 3, ScoreBox = 4, Button = 5, StatusBar = 6;
+// A closed waveform list; the table's height is that of the dropped-down part.
+const ListHeight = 20;
+
+const shiftJis = new TextDecoder('shift_jis');
+
+// Zero-terminated Shift-JIS text in the core's memory; null for a null address.
+function textAt(core, address) {
+  if (address === 0) return null;
+  const heap = core.HEAPU8;
+  let end = address;
+  while (heap[end] !== 0) ++end;
+  return shiftJis.decode(heap.subarray(address, end));
+}
+
+// The panel's controls from the core's table, in the window's creation order and at its
+// coordinates, each named c<id>. A control is named for the reader by the first label of its row
+// and the label just before it.
+function buildPanel(core) {
+  const count = core._DorvanePanelControlCount();
+  const panel = $('window');
+  let rowTop = -1;
+  let rowLabels = [];
+  for (let i = 0; i < count; ++i) {
+    const [kind, x, y, width, height, id] = [0, 1, 2, 3, 4, 5].map((k) => core._DorvanePanelControlField(i, k));
+    const text = textAt(core, core._DorvanePanelControlText(i)) ?? '';
+    if (y !== rowTop) {
+      rowTop = y;
+      rowLabels = [];
+    }
+    const name = [...new Set([rowLabels[0], rowLabels.at(-1)])].filter((t) => t !== undefined).join(' ');
+    let element;
+    switch (kind) {
+    case CheckBox: {
+      element = document.createElement('label');
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.id = 'c' + id;
+      element.append(box, ' ' + text);
+      break;
+    }
+    case Label:
+      element = document.createElement('span');
+      element.textContent = text;
+      rowLabels.push(text);
+      break;
+    case Trackbar:
+      element = document.createElement('input');
+      element.type = 'range';
+      element.setAttribute('aria-label', name);
+      break;
+    case WaveformList:
+      element = document.createElement('select');
+      element.setAttribute('aria-label', name);
+      for (let item = 0; item < core._DorvaneWaveformNameCount(); ++item)
+        element.add(new Option(textAt(core, core._DorvaneWaveformName(item))));
+      break;
+    case ScoreBox:
+      element = document.createElement('textarea');
+      element.setAttribute('aria-label', 'Score');
+      element.spellcheck = false;
+      break;
+    case Button:
+      element = document.createElement('button');
+      element.textContent = text;
+      break;
+    case StatusBar:
+      // Along the bottom of the window, as its CSS places it.
+      element = document.createElement('div');
+      element.id = 'status';
+      element.setAttribute('role', 'status');
+      element.textContent = textAt(core, core._DorvaneStartStatusText());
+      panel.append(element);
+      continue;
+    default:
+      continue;
+    }
+    if (kind !== CheckBox && id !== 0) element.id = 'c' + id;
+    Object.assign(element.style, {
+      left: `${x}px`, top: `${y}px`, width: `${width}px`, height: `${kind === WaveformList ? ListHeight : height}px`,
+    });
+    panel.append(element);
+  }
+}
+
 function setUpPanel(core) {
   for (let i = 0; i < core._DorvaneTrackbarCount(); ++i) {
     const [id, minimum, maximum, , initial] = [0, 1, 2, 3, 4].map((k) => core._DorvaneTrackbarField(i, k));
@@ -125,7 +208,6 @@ function setUpPanel(core) {
   }
   for (let row = 0; row < 3; ++row) {
     const list = $('c' + core._DorvaneWaveformList(row));
-    for (const item of waveformItems) list.add(new Option(item));
     list.selectedIndex = 0;
     list.addEventListener('change', () => {
       post({ type: 'waveform', row, item: list.selectedIndex });
@@ -191,7 +273,7 @@ function onWorkletMessage(core, message) {
     drawKeyboards(core);
     break;
   case 'status':
-    statusLine.textContent = message.text;
+    $('status').textContent = message.text;
     window.dorvaneTest.statusTexts.push(message.text);
     break;
   case 'running':
@@ -214,7 +296,7 @@ function onWorkletMessage(core, message) {
 async function main() {
   const response = await fetch('dorvane-core.wasm');
   const module = await WebAssembly.compile(await response.arrayBuffer());
-  // The page's own instance only reads the fixed tables (trackbars, key rectangles).
+  // The page's own instance only reads the fixed tables (panel, trackbars, key rectangles).
   const core = await createDorvaneCore({
     locateFile: (path) => path,
     instantiateWasm: (imports, receive) => {
@@ -224,6 +306,7 @@ async function main() {
     },
   });
   core._DorvaneBuildTables();
+  buildPanel(core);
   setUpPanel(core);
   setUpKeyboards(core);
   drawKeyboards(core);
