@@ -85,6 +85,13 @@ WaveIo::WaveIo()
     Stop("cannot create the file", EEXIST);
 }
 
+void RemoveOrdinaryFile(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
+        std::remove(path);
+}
+
 WaveIo::WaveIo(const char* name)
 {
     if (std::strlen(name) >= sizeof path) {
@@ -116,10 +123,8 @@ bool WaveIo::Create(bool exclusive)
         const int why = errno;
         std::fclose(stream);
         stream = nullptr;
-        // The file is ours, new or emptied: leave no broken header behind (but never a device).
-        struct stat info;
-        if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
-            std::remove(path);
+        // The file is ours, new or emptied: leave no broken header behind.
+        RemoveOrdinaryFile(path);
         Stop("cannot write the file", why);
         errno = why;
         return false;

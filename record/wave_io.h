@@ -59,3 +59,7 @@ private:
     const char* error = nullptr;
     char errorBuffer[160] = {};
 };
+
+// Removes the file at path if it is an ordinary file, never a device: what a recording that could
+// not be written leaves behind.
+void RemoveOrdinaryFile(const char* path);

@@ -409,14 +409,6 @@ bool AllVoicesIdle()
     return true;
 }
 
-// Removes what a failed render leaves, unless it is not an ordinary file (a device, say).
-void RemoveOutput(const char* path)
-{
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
-        std::remove(path);
-}
-
 // Whether standard error is a terminal, where the progress line goes.
 bool ErrorIsTerminal()
 {
@@ -516,10 +508,6 @@ void ShowProgress(bool show, int32_t performed)
 
 // The score text as read, one byte more than the score box takes, to notice a longer one.
 char readBuffer[ScoreTextSize + 1];
-
-}  // namespace
-
-namespace {
 
 // Not a step: the help text or the version, if asked for.
 int ShowHelpOrVersion(const Options& options)
@@ -660,7 +648,7 @@ int FinishOutput(WaveIo& recorder, const char* outputName, const MarkerOutput& m
     if (!recorder.Finalise()) {
         std::fprintf(stderr, "%s: %s: %s\n", programName, outputName,
                      recorder.ErrorText() != nullptr ? recorder.ErrorText() : "cannot write the file");
-        RemoveOutput(outputName);
+        RemoveOrdinaryFile(outputName);
         return ExitFile;
     }
     if (stopSignal != 0) {
@@ -673,7 +661,7 @@ int FinishOutput(WaveIo& recorder, const char* outputName, const MarkerOutput& m
     if (!markers.written) {
         std::fprintf(stderr, "%s: cannot write the markers to standard output: %s; %s removed\n", programName,
                      std::strerror(markers.error), outputName);
-        RemoveOutput(outputName);
+        RemoveOrdinaryFile(outputName);
         return ExitFile;
     }
     return ExitWritten;

@@ -34,30 +34,8 @@ void ShowMarker(const char* text)
     statusChanges += 1;
 }
 
-// A finished recording, read back from the in-memory file system for the page to offer.
-uint8_t* recordingData = nullptr;
-int32_t recordingSize = 0;
+// The name of the last recording finished, in the in-memory file system.
 char recordingName[64];
-
-void ReadBackRecording(const char* path)
-{
-    delete[] recordingData;
-    recordingData = nullptr;
-    recordingSize = 0;
-    std::snprintf(recordingName, sizeof recordingName, "%s", path);
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            recordingData = new uint8_t[static_cast<std::size_t>(size)];
-            recordingSize = static_cast<int32_t>(std::fread(recordingData, 1, static_cast<std::size_t>(size), file));
-        }
-    }
-    std::fclose(file);
-    std::remove(path);  // the page keeps the bytes; memory holds no second copy
-}
 
 }  // namespace
 
@@ -248,30 +226,27 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStart()
     return 1;
 }
 
-// The record box cleared: the file finalised and read back; its bytes are DorvaneRecordingData(),
-// DorvaneRecordingSize() long, named DorvaneRecordingName(). 0 if there was no recording.
+// The record box cleared: the file finalised under DorvaneRecordingName(), where the worklet reads
+// it from the in-memory file system (outside the module's fixed memory, so a recording of any
+// length fits) and removes it. 0 if there was no recording; 1 for a whole file; 2 for a recording
+// that could not be written to the end, finished with what was written.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStop()
 {
     WaveIo* recorder = synth.recorder;
     if (recorder == nullptr)
         return 0;
     synth.recorder = nullptr;
-    char path[sizeof recordingName];
-    std::snprintf(path, sizeof path, "%s", recorder->Path());
-    recorder->Finalise();
+    std::snprintf(recordingName, sizeof recordingName, "%s", recorder->Path());
+    const bool whole = recorder->Finalise();
     delete recorder;
-    ReadBackRecording(path);
-    return recordingSize;
+    return whole ? 1 : 2;
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* DorvaneRecordingData()
+// 1 once a write of the recording has failed: the record box is then cleared, as the window
+// clears it after the refill.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordingFailed()
 {
-    return recordingData;
-}
-
-EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordingSize()
-{
-    return recordingSize;
+    return synth.recorder != nullptr && synth.recorder->ErrorText() != nullptr ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* DorvaneRecordingName()

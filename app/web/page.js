@@ -285,7 +285,7 @@ function onWorkletMessage(core, message) {
     break;
   case 'recordFailed':
     $('c1103').checked = false;
-    notice.textContent = 'The recording file could not be created.';
+    notice.textContent = message.text ?? 'The recording file could not be created.';
     break;
   case 'block':
     window.dorvaneTest.blocks.push(message.samples);

@@ -1,5 +1,5 @@
 // The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
-// one score step of 4000 frames, handed out in the browser's pieces of 128; the page's events
+// one buffer, one score step, handed out in the browser's pieces of 128; the page's events
 // arrive as messages between two calls of process(), so they take effect with the next refill,
 // as the window's messages are handled between two buffers.
 import createDorvaneCore from './dorvane-core.js';
@@ -83,14 +83,23 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     case 'record':
       if (message.on) {
         if (!core._DorvaneRecordStart()) this.port.postMessage({ type: 'recordFailed' });
-      } else if (core._DorvaneRecordStop() > 0) {
-        const bytes = core.HEAPU8.slice(core._DorvaneRecordingData(),
-                                        core._DorvaneRecordingData() + core._DorvaneRecordingSize());
-        const name = core.UTF8ToString(core._DorvaneRecordingName());
-        this.port.postMessage({ type: 'recording', name, bytes }, [bytes.buffer]);
+      } else {
+        this.finishRecording();
       }
       break;
     }
+  }
+
+  // The recording finished and handed to the page; its file leaves the in-memory file system.
+  finishRecording() {
+    const core = this.core;
+    const result = core._DorvaneRecordStop();
+    if (result === 0) return;
+    const name = core.UTF8ToString(core._DorvaneRecordingName());
+    const bytes = core.FS.readFile(name);
+    core.FS.unlink(name);
+    this.port.postMessage({ type: 'recording', name, bytes }, [bytes.buffer]);
+    if (result !== 1) this.port.postMessage({ type: 'recordFailed', text: 'The recording could not be written.' });
   }
 
   postRunning() {
@@ -105,6 +114,7 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const core = this.core;
     core._DorvaneRefill();
     this.offset = 0;
+    if (core._DorvaneRecordingFailed()) this.finishRecording();
     const changes = core._DorvaneStatusChanges();
     if (changes !== this.statusChanges) {
       this.statusChanges = changes;

@@ -4,6 +4,7 @@
 // node browser.test.mjs   with DORVANE_SITE (build/web/site) and DORVANE_RENDER (the native
 // dorvane-render) in the environment.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -163,6 +164,8 @@ describe('the record box', () => {
       options: ['--wave', 'square', '--duty', '25', '--release', '55', '--overdrive', '640', '--fm-wave', 'triangle',
         '--fm-depth', '150', '--fm-keys', '45,64'],
     },
+    // 48 s of sound, a file larger than the module's whole memory.
+    { name: 'long', score: 't60o4l1cdefgabcdefga', options: [] },
   ];
   for (const c of cases) {
     test(`${c.name}: the same bytes as dorvane-render, the markers in the status line`, async () => {
@@ -182,16 +185,18 @@ describe('the record box', () => {
       await page.click('#c1103');
       await page.click('#c1502');
       await page.waitForFunction(() => window.dorvaneTest.running, { timeout: 20000 });
-      await page.waitForFunction(() => !window.dorvaneTest.running, { timeout: 60000 });
+      await page.waitForFunction(() => !window.dorvaneTest.running, { timeout: 120000 });
       await page.click('#c1103');
       await page.waitForFunction(() => window.dorvaneTest.recordings.length === 1, { timeout: 20000 });
-      const recording = await page.evaluate(() => {
+      const recording = await page.evaluate(async () => {
         const r = window.dorvaneTest.recordings[0];
-        return { name: r.name, bytes: Array.from(new Uint8Array(r.bytes)) };
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.bytes));
+        return { name: r.name, size: r.bytes.byteLength, digest: Array.from(digest) };
       });
       assert.match(recording.name, /^-?\d+\.wav$/);
-      assert.equal(recording.bytes.length, expected.bytes.length, 'file size');
-      assert.ok(Buffer.from(recording.bytes).equals(expected.bytes), 'the recording equals dorvane-render\'s file');
+      assert.equal(recording.size, expected.bytes.length, 'file size');
+      assert.equal(Buffer.from(recording.digest).toString('hex'),
+        crypto.createHash('sha256').update(expected.bytes).digest('hex'), 'the recording equals dorvane-render\'s file');
       const texts = await page.evaluate(() => window.dorvaneTest.statusTexts);
       assert.deepEqual(texts, expected.markers);
       if (expected.markers.length > 0)
