@@ -167,6 +167,14 @@ EMSCRIPTEN_KEEPALIVE const char* DorvaneStartStatusText()
     return StartStatusText;
 }
 
+// The ids of the controls the page's script handles by name, in this order: the record box, the
+// score box, "Play", "Stop" and the key-code label.
+EMSCRIPTEN_KEEPALIVE const int32_t* DorvanePageControlIds()
+{
+    static const int32_t ids[] = {RecordBoxId, ScoreBoxId, PlayButtonId, StopButtonId, KeyCodeLabelId};
+    return ids;
+}
+
 // The control id of the waveform list of a row: 0 voice, 1 FM, 2 AM.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformList(int32_t row)
 {

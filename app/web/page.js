@@ -195,6 +195,15 @@ function buildPanel(core) {
   }
 }
 
+// The controls the script handles by name, as the core numbers them.
+let controls = null;
+
+function nameControls(core) {
+  const ids = new Int32Array(core.HEAP32.buffer, core._DorvanePageControlIds(), 5);
+  const [recordBox, scoreBox, play, stop, keyLabel] = Array.from(ids, (id) => $('c' + id));
+  controls = { recordBox, scoreBox, play, stop, keyLabel };
+}
+
 function setUpPanel(core) {
   for (let i = 0; i < core._DorvaneTrackbarCount(); ++i) {
     const [id, minimum, maximum, , initial] = [0, 1, 2, 3, 4].map((k) => core._DorvaneTrackbarField(i, k));
@@ -214,17 +223,17 @@ function setUpPanel(core) {
       list.blur();
     });
   }
-  const recordBox = $('c1103');
+  const { recordBox } = controls;
   recordBox.checked = false;
   recordBox.addEventListener('change', () => {
     post({ type: 'record', on: recordBox.checked });
     recordBox.blur();
   });
-  $('c1502').addEventListener('click', () => {
+  controls.play.addEventListener('click', () => {
     startSound();
-    post({ type: 'play', text: new TextEncoder().encode($('c1501').value) });
+    post({ type: 'play', text: new TextEncoder().encode(controls.scoreBox.value) });
   });
-  $('c1503').addEventListener('click', () => post({ type: 'stop' }));
+  controls.stop.addEventListener('click', () => post({ type: 'stop' }));
 }
 
 function setUpKeyboards(core) {
@@ -249,7 +258,7 @@ function setUpKeyboards(core) {
     post({ type: 'leftUp', x, y });
   });
 
-  const keyLabel = $('c1406');
+  const { keyLabel } = controls;
   const onKey = (event, isDown) => {
     if (isFormControl(event.target)) return;
     const virtualKey = virtualKeys[event.code] ?? 0;
@@ -284,7 +293,7 @@ function onWorkletMessage(core, message) {
     offerRecording(message.name, message.bytes);
     break;
   case 'recordFailed':
-    $('c1103').checked = false;
+    controls.recordBox.checked = false;
     notice.textContent = message.text ?? 'The recording file could not be created.';
     break;
   case 'block':
@@ -307,6 +316,7 @@ async function main() {
   });
   core._DorvaneBuildTables();
   buildPanel(core);
+  nameControls(core);
   setUpPanel(core);
   setUpKeyboards(core);
   drawKeyboards(core);
