@@ -4,8 +4,10 @@
 #include <commctrl.h>
 #include <ctime>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "audio/audio_out.h"
+#include "audio/playback_host.h"
 #include "record/record_win.h"
 #include "score/score_win.h"
 #include "score/sequencer.h"
@@ -13,6 +15,8 @@
 #include "ui/control_panel.h"
 #include "ui/key_input.h"
 #include "ui/keyboards.h"
+#include "ui/midi_in.h"
+#include "ui/sound_panel.h"
 
 void LoadCommonControls()
 {
@@ -49,28 +53,53 @@ int CreateMainWindow(HINSTANCE instance, int showCommand, const char* className)
     return 1;
 }
 
+namespace {
+
+// After a refill whose recording write failed: the record box stops the recording at once; the
+// reason is shown once the refill is over.
+void StopRecordingAfterRefill()
+{
+    HWND window = static_cast<HWND>(synth.mainWindow);
+    StopFailedRecording(window);
+    PostMessageA(window, WM_RECORDFAILED, 0, 0);
+}
+
+}  // namespace
+
 bool OnCreate(HWND window, const CREATESTRUCTA* createParameters)
 {
-    synth.recorder = nullptr;
     synth.mainWindow = window;
-    synth.nextVoice = 0;
-    synth.activeVoices = 0;
-    markerSink = ShowMarker;
+    StartPlaybackHost(ShowMarker);
 
     BuildKeyMap();
     BuildKeyboardGeometry();
     CreateControlPanel(window, createParameters->hInstance);
     RandomSeed(static_cast<uint32_t>(std::time(nullptr)));
+    afterRecordingFailed = StopRecordingAfterRefill;
     OpenAudio(window);
+    AddSoundCommands(window);
+    // After the sound: a MIDI keyboard plays from the first message on.
+    OpenMidiInputs(window);
     return true;
 }
 
 void OnClose(HWND window)
 {
+    CloseMidiInputs();
     CloseAudio();
     // A recording still armed is finalised, so its header holds the true sizes.
-    FinishRecording();
+    StopPlaybackHost();
     DestroyWindow(window);
+}
+
+void OnCommand(HWND window, int id, HWND control, UINT code)
+{
+    switch (id) {
+    case RecordBoxId: ToggleRecording(window, control); break;
+    case PlayButtonId: StartPlayback(window); break;
+    case StopButtonId: StopPlayback(); break;
+    default: OnWaveformList(window, id, control, code); break;
+    }
 }
 
 void OnDestroy(HWND)
@@ -108,6 +137,12 @@ UINT Low16(uintptr_t value)
     return static_cast<UINT>(value & 0xFFFF);
 }
 
+// Byte n, from the lowest, of a short MIDI message packed into lParam: status, data1, data2.
+uint8_t MidiByte(LPARAM lParam, int n)
+{
+    return static_cast<uint8_t>((static_cast<uintptr_t>(lParam) >> (8 * n)) & 0xFF);
+}
+
 }  // namespace
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -120,6 +155,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE: OnClose(window); return 0;
     case WM_KEYDOWN: OnKey(window, wParam, true, High16(static_cast<uintptr_t>(lParam))); return 0;
     case WM_KEYUP: OnKey(window, wParam, false, High16(static_cast<uintptr_t>(lParam))); return 0;
+    case WM_KILLFOCUS: OnKillFocus(window); return 0;
     case WM_COMMAND:
         OnCommand(window, static_cast<int>(Low16(wParam)), reinterpret_cast<HWND>(lParam), High16(wParam));
         return 0;
@@ -129,7 +165,15 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP: OnLButtonUp(window, PointX(lParam), PointY(lParam)); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(window, PointX(lParam), PointY(lParam)); return 0;
     case MM_WOM_DONE: OnBufferDone(reinterpret_cast<WAVEHDR*>(lParam)); return 0;
+    case MM_MIM_DATA: OnMidiData(window, MidiByte(lParam, 0), MidiByte(lParam, 1), MidiByte(lParam, 2)); return 0;
+    case WM_DEVICECHANGE: OnDeviceChange(window); return TRUE;
     case WM_RECORDFAILED: OnRecordFailed(window); return 0;
+    case WM_DROPFILES: OnDropFiles(window, reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_SYSCOMMAND:
+        // Only the sound commands are this program's; the rest take the default processing.
+        if (OnSysCommand(window, static_cast<UINT>(wParam & 0xFFF0)))
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -19,6 +19,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 bool OnCreate(HWND window, const CREATESTRUCTA* createParameters);
 void OnClose(HWND window);
 void OnDestroy(HWND window);
+// A notice from a child control: the record box, "Play", "Stop" or a waveform list.
+void OnCommand(HWND window, int id, HWND control, UINT code);
 
 // Posted by the sound refill when a recording had to be stopped; shows the reason outside it.
 constexpr UINT WM_RECORDFAILED = WM_APP + 1;

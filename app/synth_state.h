@@ -9,6 +9,7 @@ class WaveIo;
 enum EnvelopeStage : int32_t { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
 
 enum Waveform : int32_t { Sine = 0, Square = 1, Sawtooth = 2, Triangle = 3, SampleAndHold = 4, Noise = 5 };
+constexpr int WaveformCount = Noise + 1;  // also the items of each waveform list
 
 enum KeyboardRow : int32_t { Play = 0, FrequencyModulation = 1, AmplitudeModulation = 2 };
 
@@ -18,7 +19,10 @@ constexpr int NoteCount = 128;
 constexpr int LowestKey = 9;    // A, 27.5 Hz
 constexpr int HighestKey = 96;  // C, about 4186 Hz
 constexpr int SampleRate = 192000;
-constexpr int BufferFrames = 4000;  // one buffer, one score step, 1/48 s
+constexpr int BufferFrames = 4000;  // one buffer, one score step
+// The step rate: one buffer is one score step, 48 of them a second.
+constexpr int StepsPerSecond = SampleRate / BufferFrames;
+static_assert(StepsPerSecond * BufferFrames == SampleRate, "a second is a whole number of buffers");
 
 struct Voice {
     int32_t note;
@@ -70,8 +74,17 @@ struct SynthState {
     WaveIo* recorder = nullptr;
     void* mainWindow = nullptr;  // the main window's handle (HWND on Windows)
     Voice voices[VoiceCount] = {};
+    // Beside each slot, the level factor of its note: velocity / 127 for a MIDI note, exactly 1
+    // for every other note.
+    double voiceGain[VoiceCount] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+                                    1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
     int32_t nextVoice = 0;
     int32_t activeVoices = 0;
+    // Semitones added to the pitch of every voice: the MIDI pitch bend, exactly 0 at its centre.
+    double pitchBend = 0.0;
+    // By note: one more than the slot that a computer key, still held, started the note in; 0
+    // while no held key of the computer keyboard plays it.
+    int32_t heldKeySlot[NoteCount] = {};
 };
 
 extern SynthState synth;
@@ -88,9 +101,11 @@ inline int32_t ClockDistance(int32_t end, int32_t now)
     return static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(now));
 }
 
-// The two writes every note source makes to a voice.
+// The two writes every note source makes to a voice, which is always one of synth.voices. A start
+// gives the slot's note the full level; a MIDI note then sets its velocity's.
 inline void StartVoice(Voice& voice, int32_t note)
 {
+    synth.voiceGain[&voice - synth.voices] = 1.0;
     voice.note = note;
     voice.stage = Attack;
     voice.stageEnd = WrapAdd(synth.sampleClock, synth.attackTime);

@@ -1,11 +1,10 @@
-// Windows side: the wave-out device and its three blocks; each refill is the portable RefillBuffer.
+// Windows side: the wave-out device and its three blocks; each refill is the playback host's.
 #include "audio/audio_out.h"
 
 #include <cstring>
 
 #include "app/synth_state.h"
-#include "audio/buffer_cycle.h"
-#include "record/record_win.h"
+#include "audio/playback_host.h"
 
 HWAVEOUT audioDevice = nullptr;
 WAVEHDR audioBuffers[AudioBufferCount];
@@ -16,6 +15,8 @@ void* AllocateSoundBlock(std::size_t bytes)
 }
 
 void* (*soundBlockAllocator)(std::size_t bytes) = AllocateSoundBlock;
+
+void (*afterRecordingFailed)() = nullptr;
 
 namespace {
 
@@ -97,8 +98,8 @@ void OnBufferDone(WAVEHDR* header)
     if (!IsOurBuffer(header) || header->lpData == nullptr)
         return;
 
-    RefillBuffer(reinterpret_cast<int16_t*>(header->lpData));
-    CheckRecordingAfterWrite();
+    if (RefillPlayback(reinterpret_cast<int16_t*>(header->lpData)).recordingFailed && afterRecordingFailed != nullptr)
+        afterRecordingFailed();
 
     header->dwBufferLength = AudioBlockBytes;
     waveOutWrite(audioDevice, header, sizeof *header);

@@ -1,5 +1,5 @@
-// Windows side: the wave-out stream, three blocks of one buffer each kept queued, refilled as the
-// device hands each one back.
+// Windows side: the wave-out stream, three blocks of one buffer each kept queued, refilled through
+// the playback host as the device hands each one back.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@ extern WAVEHDR audioBuffers[AudioBufferCount];
 // (null) keeps its header out of the cycle. Blocks go back with HeapFree on the process heap.
 extern void* (*soundBlockAllocator)(std::size_t bytes);
 void* AllocateSoundBlock(std::size_t bytes);
+
+// Installed by the window: what it does after a refill whose recording write failed, before the
+// block is queued again. Null does nothing.
+extern void (*afterRecordingFailed)();
 
 void OpenAudio(HWND window);
 void CloseAudio();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "record/recording.h"
 #include "record/wave_io.h"
 #include "score/sequencer.h"
 #include "synth/renderer.h"
@@ -18,6 +19,6 @@ void RefillBuffer(int16_t* block)
         std::memset(block, 0, BufferBytes);
     }
 
-    if (synth.recorder != nullptr && synth.sequencerRunning != 0)
+    if (synth.recorder != nullptr && BufferRecorded(recordedBuffers))
         synth.recorder->WriteSamples(block, BufferSamples);
 }

@@ -1,6 +1,6 @@
 // Rendering speed as a multiple of real time (the x_realtime counter: frames rendered per second
 // divided by the sample rate), one thread; three runs of at least a second per case (mean, median,
-// spread). With --baseline, the baseline x86-64 build of the block renderer.
+// spread). With --isa NAME (--baseline for --isa baseline), that build of the block renderer.
 #include <benchmark/benchmark.h>
 
 #include "bench/render_cases.h"
@@ -35,7 +35,10 @@ const bool registered = [] {
 
 int main(int argc, char** argv)
 {
-    TakeBaselineOption(argc, argv);
+    // --help: ours, then Google Benchmark's own, after which it exits.
+    TakeHelpOption(argc, argv, "Usage: dorvane-bench [--isa NAME] [BENCHMARK OPTIONS]\n");
+    if (!TakeBuildOptions(argc, argv))
+        return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

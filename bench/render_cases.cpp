@@ -1,5 +1,6 @@
 #include "bench/render_cases.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/synth_state.h"
@@ -13,6 +14,12 @@ namespace {
 const char* const waveNames[6] = {"Sine", "Square", "Sawtooth", "Triangle", "SampleAndHold", "Noise"};
 
 }  // namespace
+
+const char buildOptionsHelp[] =
+    "  --isa NAME    diagnostic: time the synthesizer's build for this instruction set, baseline\n"
+    "                or avx2, instead of the one chosen for this processor (a usage error when\n"
+    "                the processor lacks it)\n"
+    "  --baseline    the same as --isa baseline\n";
 
 std::vector<RenderCase> RenderCases()
 {
@@ -68,15 +75,45 @@ void RenderCaseBuffer(const RenderCase& c, int16_t* buffer)
         RenderFrames(buffer, BufferFrames);
 }
 
-void TakeBaselineOption(int& argc, char** argv)
+bool TakeBuildOptions(int& argc, char** argv)
 {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
+        const char* name = nullptr;
         if (std::strcmp(argv[i], "--baseline") == 0)
-            ChooseBaselineBuild();
-        else
+            name = "baseline";
+        else if (std::strncmp(argv[i], "--isa=", 6) == 0)
+            name = argv[i] + 6;
+        else if (std::strcmp(argv[i], "--isa") == 0 && i + 1 < argc)
+            name = argv[++i];
+        else if (std::strcmp(argv[i], "--isa") == 0) {
+            std::fprintf(stderr, "%s: --isa needs a value (baseline or avx2)\n", argv[0]);
+            return false;
+        } else {
             argv[kept++] = argv[i];
+            continue;
+        }
+        const BuildForcing forcing = ForceBuild(name);
+        if (forcing != BuildForced) {
+            std::fprintf(stderr, "%s: %s '%s' (baseline or avx2)\n", argv[0],
+                         forcing == BuildUnknown ? "unknown instruction set"
+                                                 : "this processor or this build lacks the instruction set",
+                         name);
+            return false;
+        }
     }
     argc = kept;
     argv[argc] = nullptr;
+    return true;
+}
+
+bool TakeHelpOption(int argc, char** argv, const char* usage)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s%s", usage, buildOptionsHelp);
+            return true;
+        }
+    }
+    return false;
 }

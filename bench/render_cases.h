@@ -26,6 +26,13 @@ void PrepareCase(const RenderCase& c);
 // Renders one buffer of BufferFrames frames with the case's renderer.
 void RenderCaseBuffer(const RenderCase& c, int16_t* buffer);
 
-// Takes a --baseline argument out of the command line: the block renderer's baseline x86-64
-// build from then on, as on a processor without AVX2.
-void TakeBaselineOption(int& argc, char** argv);
+// Takes --isa NAME (baseline or avx2) and --baseline (--isa baseline) out of the command line and
+// forces that build of the block renderer before anything is rendered. False, with the message
+// written, when the name is unknown or the processor lacks it: a usage error.
+bool TakeBuildOptions(int& argc, char** argv);
+
+// The usage text of those options.
+extern const char buildOptionsHelp[];
+
+// With --help or -h on the command line: prints usage and buildOptionsHelp, and is true.
+bool TakeHelpOption(int argc, char** argv, const char* usage);

@@ -1,6 +1,6 @@
 // The benchmark cases timed without Google Benchmark (which the Windows toolchain lacks): each
 // case is rendered three times for at least the given seconds of wall time, and the median speed
-// printed as a multiple of real time. Usage: dorvane-timing [--baseline] [SECONDS] [FILTER]
+// printed as a multiple of real time. Usage: dorvane-timing [--isa NAME] [SECONDS] [FILTER]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +11,10 @@
 
 int main(int argc, char** argv)
 {
-    TakeBaselineOption(argc, argv);
+    if (TakeHelpOption(argc, argv, "Usage: dorvane-timing [--isa NAME] [SECONDS] [FILTER]\n"))
+        return 0;
+    if (!TakeBuildOptions(argc, argv))
+        return 2;
     const double minimum = argc > 1 ? std::atof(argv[1]) : 2.0;
     const char* filter = argc > 2 ? argv[2] : "";
     static int16_t buffer[2 * BufferFrames];

@@ -6,7 +6,7 @@
 set -euo pipefail
 build=${1:?usage: bench/score_bench.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")/.." && pwd)
-tool=$build/tools/dorvane-render
+tool=$build/render/dorvane-render
 runner=()
 if [ -x "$tool.exe" ] || [ -f "$tool.exe" ]; then
   tool=$tool.exe

@@ -1,6 +1,8 @@
 # Release packages made by CPack (cmake --build --preset PRESET --target package):
-#   windows preset: dorvane-VERSION-win64.zip, the two programs and a README for Windows users;
-#   native preset:  dorvane_VERSION_amd64.deb, the native renderer with its man page, the Windows
+#   windows preset: dorvane-VERSION-win64.zip, the two programs, a README for Windows users and
+#                   the user's guide as HTML;
+#   native preset:  dorvane_VERSION_amd64.deb, the native renderer, the man pages made from the
+#                   guide, the copyright and changelog, a desktop entry, the Windows
 #                   program (built by the windows preset, DORVANE_WINDOWS_EXE) and a launcher that
 #                   starts it under Wine.
 # tools/package.sh builds both. A sanitizer build is never packaged.
@@ -10,17 +12,32 @@ endif()
 
 set(CPACK_PACKAGE_NAME dorvane)
 set(CPACK_PACKAGE_VENDOR "Dorvane")
-set(CPACK_PACKAGE_CONTACT "Dorvane developers")
+# The project's address, named in the README.
+set(dorvane_maintainer "Dorvane developers <dorvane@users.noreply.github.com>")
+set(CPACK_PACKAGE_CONTACT "${dorvane_maintainer}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${dorvane_maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small polyphonic software synthesizer with a score player")
 set(CPACK_PACKAGE_DESCRIPTION "\
 One window of trackbars and lists, three drawn 88-key keyboards, a score
 box with Play and Stop, and a record box that writes WAV files; 16 voices
 at 192000 frames per second. The synthesizer is a Windows program, started
 under Wine by the dorvane command. dorvane-render plays a score offline
-into a WAV file.")
+into a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file, or to the audio output.")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_SOURCE_GENERATOR "")
 set(dorvane_packaging_dir ${CMAKE_SOURCE_DIR}/cmake/packaging)
+set(dorvane_packaging_out ${CMAKE_BINARY_DIR}/packaging)
+
+# The user's guide (doc/), turned into HTML and man pages by tools/guide.py.
+set(dorvane_doc ${CMAKE_SOURCE_DIR}/doc)
+set(dorvane_guide_files ${dorvane_doc}/guide.md ${dorvane_doc}/window.md ${dorvane_doc}/score.md
+    ${dorvane_doc}/render.md ${dorvane_doc}/troubleshooting.md)
+set(dorvane_guide_tool ${CMAKE_SOURCE_DIR}/tools/guide.py)
+find_program(DORVANE_GUIDE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(DORVANE_GUIDE_PYTHON NAMES python3)
+if(NOT DORVANE_GUIDE_PYTHON)
+  message(FATAL_ERROR "python3 is needed to make the user's guide for the packages (Debian package python3; bash tools/setup.sh installs it)")
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -35,16 +52,28 @@ if(WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.txt "${readme}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dorvane_packaging_dir}/README-windows.txt)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+
+  # The guide as one HTML page beside the programs.
+  add_custom_command(
+    OUTPUT ${dorvane_packaging_out}/guide.html
+    COMMAND ${DORVANE_GUIDE_PYTHON} ${dorvane_guide_tool} html ${PROJECT_VERSION}
+            ${dorvane_packaging_out}/guide.html ${dorvane_guide_files}
+    DEPENDS ${dorvane_guide_tool} ${dorvane_guide_files}
+    VERBATIM)
+  add_custom_target(dorvane-guide ALL DEPENDS ${dorvane_packaging_out}/guide.html)
+  install(FILES ${dorvane_packaging_out}/guide.html DESTINATION .)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # wine64: dorvane.exe is a 64-bit program. The font shows the Japanese labels.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, wine64, fonts-ipafont-gothic")
+  # wine64: dorvane.exe is a 64-bit program. The font shows the Japanese labels. dorvane-render
+  # writes its formats with libsndfile, resamples with libsoxr and plays with PortAudio.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, wine64, fonts-ipafont-gothic, libsndfile1, libsoxr0, libportaudio2")
 
-  set(DORVANE_WINDOWS_EXE ${CMAKE_SOURCE_DIR}/build/windows/app/dorvane.exe CACHE FILEPATH
+  dorvane_preset_binary_dir(windows windows_build)
+  set(DORVANE_WINDOWS_EXE ${windows_build}/app/dorvane.exe CACHE FILEPATH
       "dorvane.exe of the windows preset, put into the Debian package")
 
   install(TARGETS dorvane-render RUNTIME DESTINATION bin)
@@ -62,27 +91,62 @@ else()
         execute_process(COMMAND \"${DORVANE_MINGW_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/dorvane/dorvane.exe\"
                         COMMAND_ERROR_IS_FATAL ANY)
       endif()")
+  else()
+    install(CODE "message(FATAL_ERROR \"x86_64-w64-mingw32-strip is needed to strip dorvane.exe (Debian package binutils-mingw-w64-x86-64; bash tools/setup.sh installs it)\")")
   endif()
 
-  # The man page, made from the renderer's own --help and --version.
-  find_program(DORVANE_HELP2MAN help2man)
-  set(man_page ${CMAKE_BINARY_DIR}/packaging/dorvane-render.1)
-  if(DORVANE_HELP2MAN)
+  # The man pages, made from the guide: the window and its launcher, the renderer, the notation.
+  set(man_pages)
+  function(dorvane_man_page name section summary)
+    list(TRANSFORM ARGN PREPEND ${dorvane_doc}/ OUTPUT_VARIABLE sources)
+    set(man_page ${dorvane_packaging_out}/${name}.${section})
     add_custom_command(
       OUTPUT ${man_page}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-      COMMAND ${CMAKE_COMMAND} -E env DORVANE_RENDER=$<TARGET_FILE:dorvane-render>
-              ${DORVANE_HELP2MAN} --no-info --section 1 --source "Dorvane ${PROJECT_VERSION}"
-              --name "play a score on the synthesizer and write it to a WAV file"
-              --output ${man_page} ${dorvane_packaging_dir}/help-for-man.sh
+      COMMAND ${DORVANE_GUIDE_PYTHON} ${dorvane_guide_tool} man ${name} ${section} ${summary}
+              ${PROJECT_VERSION} ${man_page} ${sources}
       COMMAND gzip -9nf ${man_page}
-      DEPENDS dorvane-render ${dorvane_packaging_dir}/help-for-man.sh
+      DEPENDS ${dorvane_guide_tool} ${sources}
       VERBATIM)
-    add_custom_target(dorvane-man ALL DEPENDS ${man_page}.gz)
-    install(FILES ${man_page}.gz DESTINATION share/man/man1)
-  else()
-    install(CODE "message(FATAL_ERROR \"help2man is needed for the man page of dorvane-render (bash tools/setup.sh installs it)\")")
-  endif()
+    set(man_pages ${man_pages} ${man_page}.gz PARENT_SCOPE)
+    install(FILES ${man_page}.gz DESTINATION share/man/man${section})
+  endfunction()
+  dorvane_man_page(dorvane 1 "synthesizer with a score player, under Wine" window.md troubleshooting.md)
+  dorvane_man_page(dorvane-render 1 "play a score on the synthesizer and write it to a sound file" render.md)
+  dorvane_man_page(dorvane-score 7 "the score notation of the Dorvane synthesizer" score.md)
+  add_custom_target(dorvane-man ALL DEPENDS ${man_pages})
+
+  # /usr/share/doc/dorvane: the copyright with the licence, and the changelog as a native
+  # package carries it.
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+  string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REGEX REPLACE "\n([^\n])" "\n \\1" licence "${licence}")
+  file(WRITE ${dorvane_packaging_out}/copyright "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: dorvane
+Upstream-Contact: ${dorvane_maintainer}
+
+Files: *
+Copyright: 2026 Dorvane developers
+License: Expat
+ ${licence}")
+  file(READ ${dorvane_packaging_dir}/changelog changelog)
+  string(REPLACE "@VERSION@" "${PROJECT_VERSION}" changelog "${changelog}")
+  string(REPLACE "@MAINTAINER@" "${dorvane_maintainer}" changelog "${changelog}")
+  file(WRITE ${dorvane_packaging_out}/changelog "${changelog}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+               ${dorvane_packaging_dir}/changelog)
+  add_custom_command(
+    OUTPUT ${dorvane_packaging_out}/changelog.gz
+    COMMAND gzip -9nkf ${dorvane_packaging_out}/changelog
+    DEPENDS ${dorvane_packaging_out}/changelog
+    VERBATIM)
+  add_custom_target(dorvane-changelog ALL DEPENDS ${dorvane_packaging_out}/changelog.gz)
+  install(FILES ${dorvane_packaging_out}/copyright ${dorvane_packaging_out}/changelog.gz
+          DESTINATION share/doc/dorvane)
+
+  # The desktop menu's entry, which starts the launcher, and its icon.
+  install(FILES ${dorvane_packaging_dir}/dorvane.desktop DESTINATION share/applications)
+  install(FILES ${dorvane_packaging_dir}/dorvane.svg DESTINATION share/icons/hicolor/scalable/apps)
 endif()
 
 include(CPack)

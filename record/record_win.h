@@ -1,4 +1,5 @@
-// The record box's side of the WAV recorder: arming, finalising, and reporting a failure.
+// The record box's side of the armed recording (record/recording.h): arming, finishing, and
+// showing why a recording could not start or stopped.
 #pragma once
 
 #include <windows.h>
@@ -7,12 +8,9 @@
 // The focus goes back to the main window.
 void ToggleRecording(HWND window, HWND checkBox);
 
-// After a block was written: a recording whose file failed is finalised, the box cleared and
-// the reason posted to the main window, to be shown once the refill is over.
-void CheckRecordingAfterWrite();
+// A recording whose write failed: finalised at once and the box of the window cleared; its reason
+// waits for OnRecordFailed.
+void StopFailedRecording(HWND window);
 
-// Finalises and releases the recorder, if there is one.
-void FinishRecording();
-
-// Shows the reason a recording stopped (the posted notice of CheckRecordingAfterWrite).
+// Shows the reason the last recording stopped.
 void OnRecordFailed(HWND window);

@@ -31,27 +31,6 @@ void Put32(unsigned char* at, uint32_t value)
     Put16(at + 2, value >> 16);
 }
 
-// Creates the file only if no file of that name exists.
-std::FILE* OpenNew(const char* path)
-{
-#ifdef _WIN32
-    const int fd = _open(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = _fdopen(fd, "w+b");
-    if (file == nullptr)
-        _close(fd);
-#else
-    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = fdopen(fd, "w+b");
-    if (file == nullptr)
-        close(fd);
-#endif
-    return file;
-}
-
 // Cuts the file back to `size` bytes, so that it holds no more than its header says.
 void Truncate(std::FILE* file, uint64_t size)
 {
@@ -70,19 +49,45 @@ bool WriteAt(std::FILE* file, long offset, const unsigned char* bytes, std::size
 
 }  // namespace
 
-WaveIo::WaveIo()
+int CreateTimedFile(char* path, std::size_t size, const char* extension)
 {
     const long long seconds = static_cast<long long>(std::time(nullptr));
-    // Two recordings begun in the same second, or a name already taken, get the next free name.
+    // Two files begun in the same second, or a name already taken, get the next free name.
     for (int n = 1; n <= 9999; ++n) {
         if (n == 1)
-            std::snprintf(path, sizeof path, "%lld.wav", seconds);
+            std::snprintf(path, size, "%lld.%s", seconds, extension);
         else
-            std::snprintf(path, sizeof path, "%lld-%d.wav", seconds, n);
-        if (Create(true) || errno != EEXIST)
-            return;
+            std::snprintf(path, size, "%lld-%d.%s", seconds, n, extension);
+#ifdef _WIN32
+        const int fd = _open(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+#endif
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    Stop("cannot create the file", EEXIST);
+    errno = EEXIST;
+    return -1;
+}
+
+WaveIo::WaveIo()
+{
+    errno = 0;
+    const int fd = CreateTimedFile(path, sizeof path, "wav");
+    if (fd < 0) {
+        Stop("cannot create the file", errno);
+        return;
+    }
+#ifdef _WIN32
+    stream = _fdopen(fd, "w+b");
+    if (stream == nullptr)
+        _close(fd);
+#else
+    stream = fdopen(fd, "w+b");
+    if (stream == nullptr)
+        close(fd);
+#endif
+    Create();
 }
 
 void RemoveOrdinaryFile(const char* path)
@@ -99,17 +104,32 @@ WaveIo::WaveIo(const char* name)
         return;
     }
     std::snprintf(path, sizeof path, "%s", name);
-    Create(false);
+    errno = 0;
+    stream = std::fopen(path, "w+b");
+    Create();
 }
 
-bool WaveIo::Create(bool exclusive)
+WaveIo::WaveIo(std::FILE* output, uint32_t rate, uint32_t expectedDataBytes)
 {
+    std::snprintf(path, sizeof path, "%s", "standard output");
+    sampleRate = rate;
+    streaming = true;
+    dataLimit = expectedDataBytes < MaxDataBytes ? expectedDataBytes : MaxDataBytes;
+    unsigned char header[HeaderBytes];
+    FormatHeaderFor(header, dataLimit);
     errno = 0;
-    stream = exclusive ? OpenNew(path) : std::fopen(path, "w+b");
+    if (std::fwrite(header, 1, HeaderBytes, output) != HeaderBytes || std::fflush(output) != 0) {
+        Stop("cannot write", errno);
+        return;
+    }
+    stream = output;
+}
+
+bool WaveIo::Create()
+{
     if (stream == nullptr) {
         const int why = errno;
-        if (!(exclusive && why == EEXIST))
-            Stop("cannot create the file", why);
+        Stop("cannot create the file", why);
         errno = why;
         return false;
     }
@@ -164,6 +184,8 @@ void WaveIo::WriteSamples(const int16_t* data, int count)
         return;
     }
     dataBytes += static_cast<uint32_t>(bytes);
+    if (streaming)
+        return;
 
     // Once the first block and then every second of sound: a file cut short at any moment (the
     // program killed, the machine stopped) still opens with all but its last second.
@@ -185,6 +207,17 @@ bool WaveIo::Finalise()
 {
     if (stream == nullptr)
         return false;
+    if (streaming) {
+        errno = 0;
+        const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+        const int why = errno;
+        stream = nullptr;
+        if (!flushed) {
+            failed = true;
+            Stop("cannot write", why != 0 ? why : EIO);
+        }
+        return flushed && error == nullptr;
+    }
     if (failed)
         Truncate(stream, uint64_t{HeaderBytes} + dataBytes);
 
@@ -212,8 +245,14 @@ uint64_t WaveIo::BytesPerSecond() const
 // The 44-byte header for the sample data written so far, with the format of the members.
 void WaveIo::FormatHeader(unsigned char* header) const
 {
+    FormatHeaderFor(header, dataBytes);
+}
+
+// The same for sizeOfData bytes of sample data.
+void WaveIo::FormatHeaderFor(unsigned char* header, uint32_t sizeOfData) const
+{
     std::memcpy(header + 0, "RIFF", 4);
-    Put32(header + 4, HeaderBytes - 8 + dataBytes);  // dataLimit keeps this within 32 bits
+    Put32(header + 4, HeaderBytes - 8 + sizeOfData);  // dataLimit keeps this within 32 bits
     std::memcpy(header + 8, "WAVE", 4);
     std::memcpy(header + 12, "fmt ", 4);
     Put32(header + 16, 16);
@@ -224,7 +263,7 @@ void WaveIo::FormatHeader(unsigned char* header) const
     Put16(header + 32, uint32_t{channels} * bytesPerSample);
     Put16(header + 34, uint32_t{bytesPerSample} * 8);
     std::memcpy(header + 36, "data", 4);
-    Put32(header + 40, dataBytes);
+    Put32(header + 40, sizeOfData);
 }
 
 const char* WaveIo::ErrorText() const

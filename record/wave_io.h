@@ -2,6 +2,7 @@
 // destruction. Portable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,6 +13,11 @@ public:
     WaveIo();
     // A file at the given path (the offline renderer's -o), created or truncated.
     explicit WaveIo(const char* path);
+    // A stream that cannot seek, such as standard output (the offline renderer's -o -), whose
+    // length is known beforehand: the header is written at once, with the given rate and data
+    // size, and never rewritten; at most dataBytes are appended. Finalise flushes it and leaves it
+    // open. A stream cut short holds less than its header says.
+    WaveIo(std::FILE* stream, uint32_t sampleRate, uint32_t dataBytes);
     // Finalises the header and closes the file, if Finalise has not done so already.
     ~WaveIo();
     WaveIo(const WaveIo&) = delete;
@@ -37,6 +43,9 @@ public:
     // The file's name as created.
     const char* Path() const { return path; }
 
+    // Whether this writes to a stream given at construction, not to a file of its own.
+    bool Streaming() const { return streaming; }
+
     std::FILE* stream = nullptr;
     uint16_t channels = 2;
     uint16_t bytesPerSample = 2;
@@ -47,18 +56,24 @@ public:
     uint32_t dataLimit = MaxDataBytes;
 
 private:
-    bool Create(bool exclusive);
+    bool Create();
     uint64_t BytesPerSecond() const;
     void FormatHeader(unsigned char* header) const;
+    void FormatHeaderFor(unsigned char* header, uint32_t sizeOfData) const;
     void Stop(const char* why, int errorNumber);
 
     char path[64 + 4096] = {};
     uint32_t dataBytes = 0;  // sample data known to be in the file
     uint32_t headerDataBytes = 0;  // the data size the header on disk holds
     bool failed = false;     // a write failed: the file may hold more than dataBytes
+    bool streaming = false;  // a stream that cannot seek, its header written once
     const char* error = nullptr;
     char errorBuffer[160] = {};
 };
+
+// Creates a new file named after the current time, "%lld.EXT", or the next free "%lld-2.EXT", ...;
+// an existing file is never opened. Its descriptor, or -1 with errno set.
+int CreateTimedFile(char* path, std::size_t size, const char* extension);
 
 // Removes the file at path if it is an ordinary file, never a device: what a recording that could
 // not be written leaves behind.

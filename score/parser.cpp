@@ -11,56 +11,21 @@
 
 int32_t ScoreGrid[ScoreSteps][ScoreTracks];
 int32_t MarkerTable[ScoreSteps];
-char scoreText[ScoreTextSize];
+ScoreTextSpan ScoreNoteText[ScoreSteps][ScoreTracks];
+ScoreParser scoreParser;
 int32_t scoreLength;
 
 namespace {
 
-enum ParseMode : int32_t { TopLevel = 0, InChord = 1, InRun = 2 };
-
-enum PendingCommand : int32_t { None = 0, Note, Length, Octave, Tempo, Marker };
-
 constexpr int64_t Int32Max = 2147483647;
 constexpr int64_t Int32Min = -Int32Max - 1;
 
-// A whole note at tempo 1: 4 quarter notes of 60 s at 48 steps per second.
-constexpr int64_t WholeNoteSteps = 11520;
-
-// Settings: start values at every parse, last values kept after it.
-int32_t tempo = 120;
-int32_t defaultLength = 4;
-int32_t octave = 5;
-
-int32_t readIndex;
-
-// Working state of one parse.
-ParseMode mode;
-PendingCommand pending;
-int32_t number;
-int32_t dots;
-int32_t pendingNote;
-int32_t pendingIndex;  // where the pending command (or the chord member it belongs to) begins
-int32_t position;
-int32_t track;
-int32_t memberLength;
-int32_t previousMemberLength;
-int32_t runIndex;  // where the open run's "{" stands
-int32_t layoutEnd;  // the step after the latest laid-out note, rest or marker
-// For the message on chord members of different lengths: the lengths before truncation to whole
-// steps of the member so far and of the one before it, and the least common multiple of the
-// divisors of the chord's notes times 2 for each dot (0 once it exceeds a whole note's steps).
-double memberExact;
-double previousMemberExact;
-int64_t chordDivisors;
-
-ScoreError failure;
-char failureText[320];
-ScoreWarnings warnings;
+ScoreParser& p = scoreParser;
 
 bool Fail(int32_t index, const char* message)
 {
-    failure.index = index;
-    failure.message = message;
+    p.failure.index = index;
+    p.failure.message = message;
     return false;
 }
 
@@ -71,26 +36,26 @@ bool FailWith(int32_t index, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(failureText, sizeof failureText, format, arguments);
+    std::vsnprintf(p.failureText, sizeof p.failureText, format, arguments);
     va_end(arguments);
-    return Fail(index, failureText);
+    return Fail(index, p.failureText);
 }
 
 void Warn(int32_t index, const char* message)
 {
-    if (warnings.count < MaxScoreWarnings)
-        warnings.list[warnings.count] = ScoreWarning{index, message};
-    if (warnings.count < Int32Max)
-        warnings.count += 1;
+    if (p.warnings.count < MaxScoreWarnings)
+        p.warnings.list[p.warnings.count] = ScoreWarning{index, message};
+    if (p.warnings.count < Int32Max)
+        p.warnings.count += 1;
 }
 
 void Extend(int32_t end)
 {
-    if (end > layoutEnd)
-        layoutEnd = end;
+    if (end > p.layoutEnd)
+        p.layoutEnd = end;
 }
 
-// 11520 / (length x tempo) steps, and half of that again for the first dot, half of the
+// A whole note's steps / (length x tempo), and half of that again for the first dot, half of the
 // half for the second, and so on, every half truncated. Zero when the product leaves 32 bits.
 int32_t NoteSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
 {
@@ -106,7 +71,7 @@ int32_t NoteSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
     return steps;
 }
 
-// The note's length in steps before any truncation: 11520 / (length x tempo), times 2 - 1/2^dots.
+// The note's length in steps before any truncation: a whole note's steps / (length x tempo), times 2 - 1/2^dots.
 double ExactSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
 {
     const double whole = static_cast<double>(WholeNoteSteps) / (static_cast<double>(length) * noteTempo);
@@ -124,36 +89,36 @@ int64_t GreatestCommonDivisor(int64_t a, int64_t b)
 }
 
 // A note of the chord: a tempo T gives it a whole number of steps, halves of dots included,
-// when T x length x 2^dots divides 11520; for every note of the chord at once when T x their
+// when T x length x 2^dots divides a whole note's steps at tempo 1; for every note of the chord at once when T x their
 // least common multiple does.
 void CountChordNote(int32_t length, int32_t dotCount)
 {
-    if (chordDivisors == 0)
+    if (p.chordDivisors == 0)
         return;
     int64_t divisor = length;
     for (int32_t i = 0; i < dotCount && divisor <= WholeNoteSteps; ++i)
         divisor *= 2;
     if (divisor > WholeNoteSteps) {
-        chordDivisors = 0;
+        p.chordDivisors = 0;
         return;
     }
-    chordDivisors = chordDivisors / GreatestCommonDivisor(chordDivisors, divisor) * divisor;
-    if (chordDivisors > WholeNoteSteps)
-        chordDivisors = 0;
+    p.chordDivisors = p.chordDivisors / GreatestCommonDivisor(p.chordDivisors, divisor) * divisor;
+    if (p.chordDivisors > WholeNoteSteps)
+        p.chordDivisors = 0;
 }
 
 // The tempo nearest the current one at which every length written in the chord is a whole number
 // of steps, the faster of two equally near; 0 if there is none.
 int32_t NearestWholeTempo()
 {
-    if (chordDivisors == 0 || WholeNoteSteps % chordDivisors != 0)
+    if (p.chordDivisors == 0 || WholeNoteSteps % p.chordDivisors != 0)
         return 0;
-    const int64_t most = WholeNoteSteps / chordDivisors;  // every such tempo divides this
+    const int64_t most = WholeNoteSteps / p.chordDivisors;  // every such tempo divides this
     int32_t nearest = 0;
     for (int64_t t = 1; t <= most; ++t) {
         if (most % t != 0)
             continue;
-        if (nearest == 0 || std::llabs(t - tempo) <= std::llabs(int64_t{nearest} - tempo))
+        if (nearest == 0 || std::llabs(t - p.tempo) <= std::llabs(int64_t{nearest} - p.tempo))
             nearest = static_cast<int32_t>(t);
     }
     return nearest;
@@ -163,73 +128,105 @@ int32_t NearestWholeTempo()
 // differently once cut to whole steps, or lengths that differ as written.
 bool MemberLengthFailure(int32_t index, int32_t steps, int32_t expected)
 {
-    const double larger = memberExact > previousMemberExact ? memberExact : previousMemberExact;
-    if (std::fabs(memberExact - previousMemberExact) > 1e-9 * larger)
+    const double larger = p.memberExact > p.previousMemberExact ? p.memberExact : p.previousMemberExact;
+    if (std::fabs(p.memberExact - p.previousMemberExact) > 1e-9 * larger)
         return FailWith(index,
                         "chord member of %d steps after one of %d steps at t%d: the members of a chord "
                         "are equally long",
-                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo));
+                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo));
     const int32_t nearest = NearestWholeTempo();
     if (nearest > 0)
         return FailWith(index,
                         "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
-                        "1/48 s, cut down where they do not come out even; at t%d every length in this "
+                        "1/%d s, cut down where they do not come out even; at t%d every length in this "
                         "chord is a whole number of steps",
-                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo),
-                        static_cast<int>(nearest));
+                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo),
+                        StepsPerSecond, static_cast<int>(nearest));
     return FailWith(index,
                     "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
-                    "1/48 s, cut down where they do not come out even, and at no tempo is every length "
+                    "1/%d s, cut down where they do not come out even, and at no tempo is every length "
                     "in this chord a whole number of steps",
-                    static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(tempo));
+                    static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo),
+                    StepsPerSecond);
 }
 
 // Lays out one note or rest of `steps` steps on `track`, starting at `start`.
 void LayOut(int32_t start, int32_t steps)
 {
-    ScoreGrid[start][track] = pendingNote;
-    ScoreGrid[start + steps - 1][track] = -pendingNote;
+    // The note's text ends before the command that completes it, line breaks left out.
+    int32_t end = p.readIndex;
+    while (end > p.pendingIndex + 1 && (p.scoreText[end - 1] == '\n' || p.scoreText[end - 1] == '\r'))
+        end -= 1;
+    ScoreNoteText[start][p.track] = ScoreTextSpan{p.pendingIndex, end};
+    ScoreGrid[start][p.track] = p.pendingNote;
+    ScoreGrid[start + steps - 1][p.track] = -p.pendingNote;
     Extend(start + steps);
+}
+
+// Notes the drawn keyboards span; the score plays the others too.
+constexpr int32_t LowestDrawnNote = 9;
+constexpr int32_t HighestDrawnNote = 96;
+
+// Counts a note or rest laid out, and warns once about a note the keyboards do not show.
+void CountNote()
+{
+    p.notesLaidOut += 1;
+    const bool rest = p.scoreText[p.pendingIndex] == 'r';
+    if (rest || p.rangeWarned || (p.pendingNote >= LowestDrawnNote && p.pendingNote <= HighestDrawnNote))
+        return;
+    p.rangeWarned = true;
+    std::snprintf(p.rangeWarningText, sizeof p.rangeWarningText,
+                  "note %d (octave %d) is outside the drawn keyboards' notes %d to %d: it plays, but is "
+                  "probably not what was meant (the default octave, \"o5\", starts at note 60)",
+                  static_cast<int>(p.pendingNote), static_cast<int>(p.octave), LowestDrawnNote, HighestDrawnNote);
+    Warn(p.pendingIndex, p.rangeWarningText);
 }
 
 bool CompleteNote()
 {
-    const int32_t length = number != 0 ? number : defaultLength;
-    if (int64_t{length} * tempo > Int32Max)
-        return Fail(pendingIndex, "tempo times length out of range");
-    const int32_t steps = NoteSteps(length, dots, tempo);
+    const int32_t length = p.number != 0 ? p.number : p.defaultLength;
+    const int32_t steps = NoteSteps(length, p.dots, p.tempo);
+    if (steps == 0 && p.tempo > WholeNoteSteps)
+        return FailWith(p.pendingIndex, "tempo %d too fast: at t%d a whole note lasts one step of 1/%d s",
+                        static_cast<int>(p.tempo), static_cast<int>(WholeNoteSteps), StepsPerSecond);
     if (steps == 0)
-        return Fail(pendingIndex, "note or rest shorter than one step");
+        return FailWith(p.pendingIndex,
+                        "length %d at t%d is shorter than one step of 1/%d s: at t%d a length is at most %d",
+                        static_cast<int>(length), static_cast<int>(p.tempo), StepsPerSecond,
+                        static_cast<int>(p.tempo), static_cast<int>(WholeNoteSteps / p.tempo));
 
-    switch (mode) {
+    switch (p.mode) {
     case TopLevel:
-        if (position + steps > ScoreSteps)
-            return Fail(pendingIndex, "note ends after the end of the timeline");
-        LayOut(position, steps);
-        position += steps;
+        if (p.position + steps > ScoreSteps)
+            return Fail(p.pendingIndex, "note ends after the end of the timeline, which holds 600 s");
+        LayOut(p.position, steps);
+        CountNote();
+        p.position += steps;
         return true;
     case InChord:
-        if (track >= ScoreTracks)
-            return Fail(pendingIndex, "chord with more than 16 members");
-        if (position + steps > ScoreSteps)
-            return Fail(pendingIndex, "note ends after the end of the timeline");
-        previousMemberLength = memberLength;
-        memberLength = steps;
-        previousMemberExact = memberExact;
-        memberExact = ExactSteps(length, dots, tempo);
-        CountChordNote(length, dots);
-        LayOut(position, steps);
-        if (track > 0 && steps != previousMemberLength)
-            return MemberLengthFailure(pendingIndex, steps, previousMemberLength);
-        track += 1;
+        if (p.track >= ScoreTracks)
+            return Fail(p.pendingIndex, "chord with more than 16 members");
+        if (p.position + steps > ScoreSteps)
+            return Fail(p.pendingIndex, "note ends after the end of the timeline, which holds 600 s");
+        p.previousMemberLength = p.memberLength;
+        p.memberLength = steps;
+        p.previousMemberExact = p.memberExact;
+        p.memberExact = ExactSteps(length, p.dots, p.tempo);
+        CountChordNote(length, p.dots);
+        LayOut(p.position, steps);
+        CountNote();
+        if (p.track > 0 && steps != p.previousMemberLength)
+            return MemberLengthFailure(p.pendingIndex, steps, p.previousMemberLength);
+        p.track += 1;
         return true;
     case InRun:
-        if (position + memberLength + steps > ScoreSteps)
-            return Fail(pendingIndex, "note ends after the end of the timeline");
-        LayOut(position + memberLength, steps);
-        memberLength += steps;
-        memberExact += ExactSteps(length, dots, tempo);
-        CountChordNote(length, dots);
+        if (p.position + p.memberLength + steps > ScoreSteps)
+            return Fail(p.pendingIndex, "note ends after the end of the timeline, which holds 600 s");
+        LayOut(p.position + p.memberLength, steps);
+        CountNote();
+        p.memberLength += steps;
+        p.memberExact += ExactSteps(length, p.dots, p.tempo);
+        CountChordNote(length, p.dots);
         return true;
     }
     return true;
@@ -238,30 +235,30 @@ bool CompleteNote()
 // Gives the pending command its effect.
 bool CompletePending()
 {
-    switch (pending) {
+    switch (p.pending) {
     case None:
         return true;
     case Marker:
-        if (position >= ScoreSteps)
-            return Fail(pendingIndex, "marker after the end of the timeline");
-        MarkerTable[position] = number;
-        if (number != 0)
-            Extend(position + 1);
+        if (p.position >= ScoreSteps)
+            return Fail(p.pendingIndex, "marker after the end of the timeline");
+        MarkerTable[p.position] = p.number;
+        if (p.number != 0)
+            Extend(p.position + 1);
         return true;
     case Length:
-        if (number == 0)
-            return Fail(pendingIndex, "\"l\" without a length");
-        defaultLength = number;
+        if (p.number == 0)
+            return Fail(p.pendingIndex, "\"l\" without a length");
+        p.defaultLength = p.number;
         return true;
     case Octave:
-        if (number == 0)
-            return Fail(pendingIndex, "\"o\" without an octave");
-        octave = number;
+        if (p.number == 0)
+            return Fail(p.pendingIndex, "\"o\" without an octave");
+        p.octave = p.number;
         return true;
     case Tempo:
-        if (number == 0)
-            return Fail(pendingIndex, "\"t\" without a tempo");
-        tempo = number;
+        if (p.number == 0)
+            return Fail(p.pendingIndex, "\"t\" without a tempo");
+        p.tempo = p.number;
         return true;
     case Note:
         return CompleteNote();
@@ -289,9 +286,9 @@ bool Begin(PendingCommand command)
 {
     if (!CompletePending())
         return false;
-    pending = command;
-    pendingIndex = readIndex;
-    number = 0;
+    p.pending = command;
+    p.pendingIndex = p.readIndex;
+    p.number = 0;
     return true;
 }
 
@@ -300,8 +297,8 @@ bool Close()
 {
     if (!CompletePending())
         return false;
-    pending = None;
-    number = 0;
+    p.pending = None;
+    p.number = 0;
     return true;
 }
 
@@ -311,28 +308,66 @@ bool NoteInRange(int64_t note)
     return note > Int32Min && note <= Int32Max;
 }
 
+// A number may not begin with 0: what a 0 there would have meant.
+const char* ZeroMessage()
+{
+    switch (p.pending) {
+    case Note:
+    case Length:
+        return "a length of 0 is not allowed: lengths are 1 (a whole note), 2, 4, 8 and so on";
+    case Tempo:
+        return "a tempo of 0 is not allowed: the tempo is quarter notes per minute, as in \"t120\"";
+    case Octave:
+        return "an octave of 0 is not allowed: octaves are numbered from 1, as in \"o4\"";
+    case Marker:
+        return "a marker of 0 is not allowed: markers are numbered from 1, as in \"#1\"";
+    case None:
+        break;
+    }
+    return "number beginning with 0";
+}
+
+// The command whose number has left the 32-bit range.
+const char* OutOfRangeMessage()
+{
+    switch (p.pending) {
+    case Note:
+    case Length:
+        return "length out of range: a number is at most 2147483647";
+    case Tempo:
+        return "tempo out of range: a number is at most 2147483647";
+    case Octave:
+        return "octave out of range: a number is at most 2147483647";
+    case Marker:
+        return "marker number out of range: a number is at most 2147483647";
+    case None:
+        break;
+    }
+    return "number out of range: a number is at most 2147483647";
+}
+
 bool Digit(char c)
 {
     const int32_t digit = c - '0';
-    if (pending == None)
-        return Fail(readIndex, "digit without a command");
-    if (digit == 0 && number == 0)
-        return Fail(readIndex, "number beginning with 0");
-    const int64_t grown = int64_t{number} * 10 + digit;
+    if (p.pending == None)
+        return Fail(p.readIndex, "digit without a command");
+    if (digit == 0 && p.number == 0)
+        return Fail(p.readIndex, ZeroMessage());
+    const int64_t grown = int64_t{p.number} * 10 + digit;
     if (grown > Int32Max)
-        return Fail(pendingIndex, "number out of range");
-    number = static_cast<int32_t>(grown);
+        return Fail(p.pendingIndex, OutOfRangeMessage());
+    p.number = static_cast<int32_t>(grown);
     return true;
 }
 
 bool Accidental(int32_t shift)
 {
-    if (pending != Note)
-        return Fail(readIndex, "accidental without a note");
-    const int64_t shifted = int64_t{pendingNote} + shift;
+    if (p.pending != Note)
+        return Fail(p.readIndex, "accidental without a note");
+    const int64_t shifted = int64_t{p.pendingNote} + shift;
     if (!NoteInRange(shifted))
-        return Fail(pendingIndex, "note number out of range");
-    pendingNote = static_cast<int32_t>(shifted);
+        return Fail(p.pendingIndex, "note number out of range");
+    p.pendingNote = static_cast<int32_t>(shifted);
     return true;
 }
 
@@ -340,11 +375,11 @@ bool NoteLetter(int semitone)
 {
     if (!Begin(Note))
         return false;
-    const int64_t note = int64_t{12} * octave + semitone;
+    const int64_t note = int64_t{12} * p.octave + semitone;
     if (!NoteInRange(note))
-        return Fail(pendingIndex, "note number out of range");
-    pendingNote = static_cast<int32_t>(note);
-    dots = 0;
+        return Fail(p.pendingIndex, "note number out of range");
+    p.pendingNote = static_cast<int32_t>(note);
+    p.dots = 0;
     return true;
 }
 
@@ -352,10 +387,10 @@ bool ShiftOctave(int32_t shift)
 {
     if (!Close())
         return false;
-    const int64_t shifted = int64_t{octave} + shift;
+    const int64_t shifted = int64_t{p.octave} + shift;
     if (shifted < Int32Min || shifted > Int32Max)
-        return Fail(readIndex, "octave out of range");
-    octave = static_cast<int32_t>(shifted);
+        return Fail(p.readIndex, "octave out of range");
+    p.octave = static_cast<int32_t>(shifted);
     return true;
 }
 
@@ -372,7 +407,7 @@ bool Handle(char c)
     case '\r':
         return true;
     case '.':
-        dots += 1;
+        p.dots += 1;
         return true;
     case '+':
         return Accidental(1);
@@ -381,8 +416,8 @@ bool Handle(char c)
     case 'r':
         if (!Begin(Note))
             return false;
-        pendingNote = 0;
-        dots = 0;
+        p.pendingNote = 0;
+        p.dots = 0;
         return true;
     case 'l':
         return Begin(Length);
@@ -392,12 +427,12 @@ bool Handle(char c)
         return Begin(Tempo);
     case '#': {
         // "c#4" meant as a sharp: the "#" starts marker 4 and the c plays plain.
-        const bool afterNote = pending == Note && scoreText[pendingIndex] != 'r' && readIndex > 0 &&
-                               scoreText[readIndex - 1] != '\n' && scoreText[readIndex - 1] != '\r';
+        const bool afterNote = p.pending == Note && p.scoreText[p.pendingIndex] != 'r' && p.readIndex > 0 &&
+                               p.scoreText[p.readIndex - 1] != '\n' && p.scoreText[p.readIndex - 1] != '\r';
         if (!Begin(Marker))
             return false;
         if (afterNote)
-            Warn(readIndex, "\"#\" after a note starts a marker, it does not raise the note: a sharp is "
+            Warn(p.readIndex, "\"#\" after a note starts a marker, it does not raise the note: a sharp is "
                             "written \"+\", as in \"c+\"");
         return true;
     }
@@ -406,109 +441,127 @@ bool Handle(char c)
     case '>':
         return ShiftOctave(1);
     case '[':
-        if (mode != TopLevel)
-            return Fail(readIndex, "\"[\" inside a chord");
+        if (p.mode != TopLevel)
+            return Fail(p.readIndex, "\"[\" inside a chord");
         if (!Close())
             return false;
-        mode = InChord;
-        track = 0;
-        memberLength = 0;
-        memberExact = 0;
-        previousMemberExact = 0;
-        chordDivisors = 1;
+        p.mode = InChord;
+        p.chordIndex = p.readIndex;
+        p.track = 0;
+        p.memberLength = 0;
+        p.memberExact = 0;
+        p.previousMemberExact = 0;
+        p.chordDivisors = 1;
         return true;
     case ']':
-        if (mode != InChord)
-            return Fail(readIndex, mode == InRun ? "\"]\" inside a run" : "\"]\" outside a chord");
+        if (p.mode != InChord)
+            return Fail(p.readIndex, p.mode == InRun ? "\"]\" inside a run" : "\"]\" outside a chord");
         if (!Close())
             return false;
-        position += memberLength;
-        mode = TopLevel;
-        track = 0;
+        p.position += p.memberLength;
+        p.mode = TopLevel;
+        p.track = 0;
         return true;
     case '{':
-        if (mode != InChord)
-            return Fail(readIndex, mode == InRun ? "\"{\" inside a run" : "\"{\" outside a chord");
+        if (p.mode != InChord)
+            return Fail(p.readIndex, p.mode == InRun ? "\"{\" inside a run" : "\"{\" outside a chord");
         if (!Close())
             return false;
-        if (track >= ScoreTracks)
-            return Fail(readIndex, "chord with more than 16 members");
-        previousMemberLength = memberLength;
-        memberLength = 0;
-        previousMemberExact = memberExact;
-        memberExact = 0;
-        mode = InRun;
-        runIndex = readIndex;
+        if (p.track >= ScoreTracks)
+            return Fail(p.readIndex, "chord with more than 16 members");
+        p.previousMemberLength = p.memberLength;
+        p.memberLength = 0;
+        p.previousMemberExact = p.memberExact;
+        p.memberExact = 0;
+        p.mode = InRun;
+        p.runIndex = p.readIndex;
         return true;
     case '}':
-        if (mode != InRun)
-            return Fail(readIndex, "\"}\" outside a run");
+        if (p.mode != InRun)
+            return Fail(p.readIndex, "\"}\" outside a run");
         if (!Close())
             return false;
-        mode = InChord;
-        if (track > 0 && memberLength != previousMemberLength)
-            return MemberLengthFailure(runIndex, memberLength, previousMemberLength);
-        track += 1;
+        p.mode = InChord;
+        if (p.track > 0 && p.memberLength != p.previousMemberLength)
+            return MemberLengthFailure(p.runIndex, p.memberLength, p.previousMemberLength);
+        p.track += 1;
         return true;
     default:
-        DescribeDisallowedCharacter(static_cast<unsigned char>(c), failureText, sizeof failureText);
-        return Fail(readIndex, failureText);
+        DescribeDisallowedText(p.scoreText, p.readIndex, p.failureText, sizeof p.failureText);
+        return Fail(p.readIndex, p.failureText);
     }
 }
 
 bool Parse()
 {
-    if (scoreText[0] == '\0')
+    if (p.scoreText[0] == '\0')
         return true;
-    for (readIndex = 0; readIndex < ScoreTextSize && scoreText[readIndex] != '\0'; ++readIndex) {
-        if (!Handle(scoreText[readIndex]))
+    for (p.readIndex = 0; p.readIndex < ScoreTextSize && p.scoreText[p.readIndex] != '\0'; ++p.readIndex) {
+        if (!Handle(p.scoreText[p.readIndex]))
             return false;
     }
     // The end of the text completes what is pending, in whatever bracket it stands.
-    return CompletePending();
+    if (!CompletePending())
+        return false;
+    if (p.mode == InChord)
+        Warn(p.chordIndex, "chord still open at the end of the score: its \"]\" is missing");
+    else if (p.mode == InRun)
+        Warn(p.runIndex, "run still open at the end of the score: its \"}\" and the chord's \"]\" are missing");
+    return true;
 }
 
 }  // namespace
 
+int32_t ScoreNoteSteps(int32_t length, int32_t dots, int32_t tempo)
+{
+    return NoteSteps(length, dots, tempo);
+}
+
 bool ParseScoreText(ScoreError* error, ScoreWarnings* found)
 {
-    tempo = 120;
-    defaultLength = 4;
-    octave = 5;
+    p.tempo = 120;
+    p.defaultLength = 4;
+    p.octave = 5;
     std::memset(ScoreGrid, 0, sizeof ScoreGrid);
     std::memset(MarkerTable, 0, sizeof MarkerTable);
-    readIndex = 0;
+    p.readIndex = 0;
 
-    mode = TopLevel;
-    pending = None;
-    number = 0;
-    dots = 0;
-    pendingNote = 0;
-    pendingIndex = 0;
-    position = 0;
-    track = 0;
-    memberLength = 0;
-    previousMemberLength = 0;
-    runIndex = 0;
-    layoutEnd = 0;
-    memberExact = 0;
-    previousMemberExact = 0;
-    chordDivisors = 1;
-    warnings.count = 0;
+    p.mode = TopLevel;
+    p.pending = None;
+    p.number = 0;
+    p.dots = 0;
+    p.pendingNote = 0;
+    p.pendingIndex = 0;
+    p.position = 0;
+    p.track = 0;
+    p.memberLength = 0;
+    p.previousMemberLength = 0;
+    p.runIndex = 0;
+    p.layoutEnd = 0;
+    p.memberExact = 0;
+    p.previousMemberExact = 0;
+    p.chordDivisors = 1;
+    p.warnings.count = 0;
+
+    p.chordIndex = 0;
+    p.notesLaidOut = 0;
+    p.rangeWarned = false;
 
     const bool valid = Parse();
+    if (valid && p.notesLaidOut == 0)
+        Warn(0, "empty score: it holds no note or rest, so nothing plays");
     if (found != nullptr)
-        *found = warnings;
+        *found = p.warnings;
     if (!valid) {
         if (error != nullptr)
-            *error = failure;
+            *error = p.failure;
         return false;
     }
     // Playback ends after the last thing laid out, the position after the last character, and
     // at least one step.
-    int32_t length = position;
-    if (layoutEnd > length)
-        length = layoutEnd;
+    int32_t length = p.position;
+    if (p.layoutEnd > length)
+        length = p.layoutEnd;
     scoreLength = length > 0 ? length : 1;
     return true;
 }
@@ -518,8 +571,8 @@ bool ParseScoreString(const char* text, ScoreError* error, ScoreWarnings* warnin
     std::size_t n = 0;
     while (n < ScoreTextSize - 1 && text[n] != '\0')
         ++n;
-    std::memcpy(scoreText, text, n);
-    scoreText[n] = '\0';
+    std::memcpy(p.scoreText, text, n);
+    p.scoreText[n] = '\0';
     return ParseScoreText(error, warnings);
 }
 
@@ -544,5 +597,122 @@ void DescribeDisallowedCharacter(unsigned char c, char* text, std::size_t size)
         std::snprintf(text, size, "character \"%c\" not allowed in a score", c);
     } else {
         std::snprintf(text, size, "character 0x%02X not allowed in a score", static_cast<unsigned>(c));
+    }
+}
+
+namespace {
+
+// Characters likely to slip into a score from a word processor or a Japanese input method.
+struct CharacterName {
+    uint32_t codePoint;
+    const char* name;
+    const char* instead;  // what to write instead, or null
+};
+constexpr CharacterName likelyCharacters[] = {
+    {0x00A0, "NO-BREAK SPACE", "leave it out"},
+    {0x2013, "EN DASH", "a flat is \"-\""},
+    {0x2019, "RIGHT SINGLE QUOTATION MARK", nullptr},
+    {0x201C, "LEFT DOUBLE QUOTATION MARK", nullptr},
+    {0x201D, "RIGHT DOUBLE QUOTATION MARK", nullptr},
+    {0x2212, "MINUS SIGN", "a flat is \"-\""},
+    {0x266D, "MUSIC FLAT SIGN", "a flat is \"-\", as in \"b-\""},
+    {0x266F, "MUSIC SHARP SIGN", "a sharp is \"+\", as in \"c+\""},
+    {0x3000, "IDEOGRAPHIC SPACE", "leave it out"},
+    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE", "save the score without a byte order mark"},
+    {0xFF03, "FULLWIDTH NUMBER SIGN", "write \"#\""},
+    {0xFF0B, "FULLWIDTH PLUS SIGN", "write \"+\""},
+    {0xFF0D, "FULLWIDTH HYPHEN-MINUS", "write \"-\""},
+    {0xFF0E, "FULLWIDTH FULL STOP", "write \".\""},
+    {0xFF1C, "FULLWIDTH LESS-THAN SIGN", "write \"<\""},
+    {0xFF1E, "FULLWIDTH GREATER-THAN SIGN", "write \">\""},
+    {0xFF3B, "FULLWIDTH LEFT SQUARE BRACKET", "write \"[\""},
+    {0xFF3D, "FULLWIDTH RIGHT SQUARE BRACKET", "write \"]\""},
+    {0xFF5B, "FULLWIDTH LEFT CURLY BRACKET", "write \"{\""},
+    {0xFF5D, "FULLWIDTH RIGHT CURLY BRACKET", "write \"}\""},
+};
+
+// The code point of the UTF-8 sequence at text, or -1 if none begins there (shortest forms only).
+int64_t DecodeUtf8(const unsigned char* text)
+{
+    const unsigned char lead = text[0];
+    int more;
+    uint32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        code = lead & 0x07u;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i <= more; ++i) {
+        if ((text[i] & 0xC0u) != 0x80u)  // the terminating zero stops here too
+            return -1;
+        code = (code << 6) | (text[i] & 0x3Fu);
+    }
+    const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
+    if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu))
+        return -1;
+    return code;
+}
+
+}  // namespace
+
+void DescribeDisallowedText(const char* text, int32_t index, char* message, std::size_t size)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text) + index;
+    const int64_t code = at[0] >= 0x80 ? DecodeUtf8(at) : -1;
+    if (code < 0) {
+        DescribeDisallowedCharacter(at[0], message, size);
+        return;
+    }
+    const uint32_t c = static_cast<uint32_t>(code);
+    char name[64] = "";
+    const char* instead = nullptr;
+    for (const CharacterName& known : likelyCharacters) {
+        if (known.codePoint == c) {
+            std::snprintf(name, sizeof name, " %s", known.name);
+            instead = known.instead;
+        }
+    }
+    // Full-width letters and digits, as a Japanese input method types them.
+    char halfWidth[64];
+    if (c >= 0xFF41 && c <= 0xFF5A) {
+        std::snprintf(name, sizeof name, " FULLWIDTH LATIN SMALL LETTER %c", static_cast<char>('A' + (c - 0xFF41)));
+        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('a' + (c - 0xFF41)));
+        instead = halfWidth;
+    } else if (c >= 0xFF21 && c <= 0xFF3A) {
+        std::snprintf(name, sizeof name, " FULLWIDTH LATIN CAPITAL LETTER %c", static_cast<char>('A' + (c - 0xFF21)));
+        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('a' + (c - 0xFF21)));
+        instead = halfWidth;
+    } else if (c >= 0xFF10 && c <= 0xFF19) {
+        static const char* const digitNames[] = {"ZERO", "ONE", "TWO", "THREE", "FOUR",
+                                                 "FIVE", "SIX", "SEVEN", "EIGHT", "NINE"};
+        std::snprintf(name, sizeof name, " FULLWIDTH DIGIT %s", digitNames[c - 0xFF10]);
+        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('0' + (c - 0xFF10)));
+        instead = halfWidth;
+    }
+    if (instead != nullptr)
+        std::snprintf(message, size, "character U+%04X%s not allowed in a score: %s", static_cast<unsigned>(c), name,
+                      instead);
+    else
+        std::snprintf(message, size, "character U+%04X%s not allowed in a score", static_cast<unsigned>(c), name);
+}
+
+void ScoreTextPlace(const char* text, std::size_t index, long* line, long* column)
+{
+    *line = 1;
+    *column = 1;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
+            *line += 1;
+            *column = 1;
+        } else if (text[i] != '\r') {
+            *column += 1;
+        }
     }
 }

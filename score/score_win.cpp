@@ -9,8 +9,8 @@
 
 bool ParseScore(HWND window)
 {
-    scoreText[0] = '\0';  // a missing score box reads as an empty score
-    GetWindowTextA(GetDlgItem(window, ScoreBoxId), scoreText, ScoreTextSize);
+    scoreParser.scoreText[0] = '\0';  // a missing score box reads as an empty score
+    GetWindowTextA(GetDlgItem(window, ScoreBoxId), scoreParser.scoreText, ScoreTextSize);
     return ParseScoreText(nullptr);
 }
 

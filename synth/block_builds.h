@@ -80,3 +80,8 @@ const BlockBuild& ChosenBuild();
 
 // From now on the baseline build, as on a processor without AVX2 (for timing that case).
 void ChooseBaselineBuild();
+
+// A diagnostic: from now on the build named NAME ("baseline" or "avx2") instead of the start-up
+// choice. Changes nothing unless the outcome is BuildForced.
+enum BuildForcing { BuildForced, BuildUnknown, BuildNotOnThisProcessor };
+BuildForcing ForceBuild(const char* name);

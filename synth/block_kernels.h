@@ -15,35 +15,96 @@
 
 namespace BLOCK_ISA {
 
-// The Square (1), Sawtooth (2) or Triangle (3) value at four phases.
-template <int Waveform>
+// The mask of frames start..stop-1 of a block (bit i for frame i).
+inline uint32_t FramesBetween(int start, int stop)
+{
+    static_assert(BlockFrames == 32, "a block's frames are the bits of a 32-bit mask");
+    return ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
+}
+
+// value in the lanes of frames i..i+3 of a block that lie within a voice's first `sounding`
+// frames; +0.0 in the others, which leaves a mix as it is.
+inline V WhileSounding(V value, int i, double sounding)
+{
+    const V frame = V{0.0, 1.0, 2.0, 3.0} + double(i);
+    return Select(Less(frame, sounding), value, Splat(0.0));
+}
+
+// The half-cycle count floor(2 * phase) of four phases (or of one), as doubles, and how far the
+// half-cycle has come, fmod(2 * phase, 1.0): exact while 2 * phase is below 2^52. The kernels'
+// form of HalfCycleIndex (oscillator.h), which gives the count as a 32-bit integer.
+template <class T>
+struct HalfCycles {
+    T count;
+    T fraction;
+};
+
+template <class T>
+inline HalfCycles<T> HalfCyclesOf(T phase)
+{
+    const T x = 2.0 * phase;
+    const T count = WholePart(x);
+    return {count, x - count};
+}
+
+// fmod(2 * phase, 1.0) of four phases of any size; quick when 2 * phase is below 2^52 in every
+// lane.
+inline V HalfCycleFraction(V phase, bool quick)
+{
+    if (!quick)
+        return Fraction(2.0 * phase);
+    return HalfCyclesOf(phase).fraction;
+}
+
+// The Square (1), Sawtooth (2) or Triangle (3) value at four phases. MiddleApex: a triangle whose
+// peak is 0.5, where both sides divide by 0.5, which is multiplying by 2 exactly.
+template <int Waveform, bool MiddleApex = false>
 inline V ShapeOf(V p, double duty, double peak)
 {
     const V u = Fraction(p);
     if (Waveform == Square)
-        return Select(u < duty, Splat(1.0), Splat(-1.0));
+        return Select(Less(u, duty), Splat(1.0), Splat(-1.0));
     if (Waveform == Sawtooth)
         return 2.0 * u - 1.0;
     // Each lane's own side of the peak with one division: 1 - 2 (u - p) / (1 - p) or 2 u / p - 1.
-    const VI falling = u >= peak;
-    const V q = Select(falling, 2.0 * (u - peak), 2.0 * u) / Select(falling, Splat(1.0 - peak), Splat(peak));
+    const VI falling = GreaterEqual(u, peak);
+    const V rise = Select(falling, 2.0 * (u - peak), 2.0 * u);
+    const V q = MiddleApex ? rise * 2.0 : rise / Select(falling, Splat(1.0 - peak), Splat(peak));
     return Select(falling, 1.0 - q, q - 1.0);
+}
+
+// The form of ShapeOf for a waveform and apex, as a type: ShapeForm<W, M>::Of is ShapeOf<W, M>.
+template <int Waveform, bool MiddleApex = false>
+struct ShapeForm {
+    static V Of(V p, double duty, double peak) { return ShapeOf<Waveform, MiddleApex>(p, duty, peak); }
+};
+
+// Calls body(ShapeForm<...>()) with the form for the Square, Sawtooth or Triangle waveform, the
+// triangle at the middle apex apart: the one choice of a shape's form for every kernel.
+template <class Body>
+__attribute__((always_inline)) inline void WithShapeForm(uint32_t waveform, double peak, Body body)
+{
+    if (waveform == Square)
+        body(ShapeForm<Square>());
+    else if (waveform == Sawtooth)
+        body(ShapeForm<Sawtooth>());
+    else if (peak == 0.5)
+        body(ShapeForm<Triangle, true>());
+    else
+        body(ShapeForm<Triangle>());
 }
 
 // The Square, Sawtooth and Triangle waveforms at each phase, exactly as the oscillator evaluates
 // them.
 inline void Shapes(uint32_t waveform, const double* phase, double* out, int count, double duty, double peak)
 {
-    if (waveform == Square)
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Square>(p, duty, peak); });
-    else if (waveform == Sawtooth)
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Sawtooth>(p, duty, peak); });
-    else
-        Map(phase, out, count, 0.0, [duty, peak](V p) { return ShapeOf<Triangle>(p, duty, peak); });
+    WithShapeForm(waveform, peak, [&](auto form) {
+        Map(phase, out, count, 0.0, [duty, peak](V p) { return decltype(form)::Of(p, duty, peak); });
+    });
 }
 
 // The row sums of count keys of one waveform through a block, keys added lowest first.
-template <int Waveform>
+template <class Form>
 inline void ShapeSumsOf(const double (*phase)[BlockFrames], int count, double duty, double peak, double* sum)
 {
     V total[BlockFrames / Lanes];
@@ -52,7 +113,7 @@ inline void ShapeSumsOf(const double (*phase)[BlockFrames], int count, double du
     for (int k = 0; k < count; ++k) {
 #pragma GCC unroll 8
         for (int g = 0; g < BlockFrames / Lanes; ++g)
-            total[g] += ShapeOf<Waveform>(Load(phase[k] + g * Lanes), duty, peak);
+            total[g] += Form::Of(Load(phase[k] + g * Lanes), duty, peak);
     }
     for (int g = 0; g < BlockFrames / Lanes; ++g)
         Store(sum + g * Lanes, total[g]);
@@ -63,12 +124,8 @@ inline void ShapeSumsOf(const double (*phase)[BlockFrames], int count, double du
 inline void ShapeSums(uint32_t waveform, const double (*phase)[BlockFrames], int count, double duty, double peak,
                       double* sum)
 {
-    if (waveform == Square)
-        ShapeSumsOf<Square>(phase, count, duty, peak, sum);
-    else if (waveform == Sawtooth)
-        ShapeSumsOf<Sawtooth>(phase, count, duty, peak, sum);
-    else
-        ShapeSumsOf<Triangle>(phase, count, duty, peak, sum);
+    WithShapeForm(waveform, peak,
+                  [&](auto form) { ShapeSumsOf<decltype(form)>(phase, count, duty, peak, sum); });
 }
 
 // The step table of each of count oscillators.
@@ -93,7 +150,7 @@ inline void Tables(const double* step, int count, StepTable* tables)
 // the last oscillator hold the table of a step of 0.
 inline void GroupTables(const StepTable* const* tables, int count, StepTableGroup* groups)
 {
-    for (int k = 0; k < ((count + 3) & ~3); ++k) {
+    for (int k = 0; k < WholeVectors(count); ++k) {
         StepTableGroup& g = groups[k / 4];
         for (int i = 0; i < BlockFrames; ++i) {
             g.angle[i][k % 4] = k < count ? tables[k]->angle[i] : 0.0;
@@ -132,18 +189,21 @@ inline void TableSines(const double* p, double s0v, double c0v, double x0, const
                                     Load(t.cosine + i)));
 }
 
-// Whether the table's angles hold for a row from first angle x0 to last phase: exact differences
-// (Sterbenz) while the block spans less than its start, and small offsets while the phase is
-// below 2^30.
-inline bool TableHolds(double x0, double last)
+// Whether the table's angles hold for a row from first angle x0 to last phase (of one oscillator,
+// or of four in lanes): exact differences (Sterbenz) while the block spans less than its start,
+// and small offsets while the phase is below 2^30.
+template <class T>
+inline auto TableHolds(T x0, T last)
 {
-    return last < 1073741824.0 && TwoPi * last <= 2.0 * x0;
+    return Less(last, 1073741824.0) & LessEqual(TwoPi * last, 2.0 * x0);
 }
 
-// Whether the rest e needs its cubic term: from 2^24 cycles on.
-inline bool NeedsCubic(double last)
+// Whether the rest e does without its cubic term (for one oscillator, or four in lanes): below
+// 2^24 cycles.
+template <class T>
+inline auto QuadraticSuffices(T last)
 {
-    return !(last < 16777216.0);
+    return Less(last, 16777216.0);
 }
 
 // The sine of every phase of count oscillators through a block, each oscillator k advancing by the
@@ -170,7 +230,7 @@ inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const*
             }
             double* row = out[k];
             auto store = [row](int i, V value) { Store(row + i, value); };
-            if (NeedsCubic(last))
+            if (!QuadraticSuffices(last))
                 TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], store);
             else
                 TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], store);
@@ -190,6 +250,17 @@ inline V GroupSine(V p, V x0, V s0, V c0, const StepTableGroup& t, int i)
 // rows of those frames.
 inline void Transpose(const V* v, V* rows)
 {
+#if defined(__SSE2__) && !defined(__AVX__)
+    // Register halves paired up: whole-vector shuffles would go through memory.
+    for (int h = 0; h < 2; ++h) {
+        const V2 v0 = h == 0 ? LowHalf(v[0]) : HighHalf(v[0]);
+        const V2 v1 = h == 0 ? LowHalf(v[1]) : HighHalf(v[1]);
+        const V2 v2 = h == 0 ? LowHalf(v[2]) : HighHalf(v[2]);
+        const V2 v3 = h == 0 ? LowHalf(v[3]) : HighHalf(v[3]);
+        rows[2 * h] = Joined(__builtin_shufflevector(v0, v1, 0, 2), __builtin_shufflevector(v2, v3, 0, 2));
+        rows[2 * h + 1] = Joined(__builtin_shufflevector(v0, v1, 1, 3), __builtin_shufflevector(v2, v3, 1, 3));
+    }
+#else
     const V a = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
     const V b = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
     const V c = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
@@ -198,6 +269,63 @@ inline void Transpose(const V* v, V* rows)
     rows[1] = __builtin_shufflevector(b, e, 0, 1, 4, 5);
     rows[2] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
     rows[3] = __builtin_shufflevector(b, e, 2, 3, 6, 7);
+#endif
+}
+
+// ShapeSums of count keys advanced through a whole block in the same pass (as Advance, then
+// ShapeSums): eight frames at a time, four keys side by side advance from their phases in phase
+// (left there after the frames done) by their steps, and their values, turned into the keys' rows,
+// are added to the sums of those frames lowest key first. The arrays hold count rounded up to a
+// multiple of 4.
+template <class Form>
+inline void AdvanceShapeSumsOf(double* phase, const double* step, int count, double duty, double peak, double* sum)
+{
+    constexpr int Frames = 2 * Lanes;
+    for (int i = 0; i < BlockFrames; i += Frames) {
+        V total[2] = {Splat(0.0), Splat(0.0)};
+        for (int k0 = 0; k0 < count; k0 += Lanes) {
+            const int n = count - k0 < Lanes ? count - k0 : Lanes;
+            V p = Load(phase + k0);
+            const V d = Load(step + k0);
+            V v[Frames];
+            for (int f = 0; f < Frames; ++f) {
+                p += d;
+                v[f] = Form::Of(p, duty, peak);
+            }
+            Store(phase + k0, p);
+            for (int h = 0; h < 2; ++h) {
+                V rows[Lanes];
+                Transpose(v + h * Lanes, rows);
+                if (n == Lanes) {
+                    total[h] += rows[0];
+                    total[h] += rows[1];
+                    total[h] += rows[2];
+                    total[h] += rows[3];
+                } else {
+                    for (int l = 0; l < n; ++l)
+                        total[h] += rows[l];
+                }
+            }
+        }
+        Store(sum + i, total[0]);
+        Store(sum + i + Lanes, total[1]);
+    }
+}
+
+// Whether the kernels' four doubles fill one register (AVX). With two-double registers
+// (SSE2, WebAssembly SIMD128) the shuffles of AdvanceShapeSums cost more than the phases' way
+// through memory, Advance then ShapeSums.
+#if defined(__AVX__)
+constexpr bool OneRegisterVectors = true;
+#else
+constexpr bool OneRegisterVectors = false;
+#endif
+
+inline void AdvanceShapeSums(uint32_t waveform, double* phase, const double* step, int count, double duty,
+                             double peak, double* sum)
+{
+    WithShapeForm(waveform, peak,
+                  [&](auto form) { AdvanceShapeSumsOf<decltype(form)>(phase, step, count, duty, peak, sum); });
 }
 
 // SineRows of oscillators at fixed steps with their phase advance and their sum in one pass. Four
@@ -218,7 +346,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
                      const double* const* level, const double* amSum, int count, int frames, double* sum)
 {
     typedef int32_t VS __attribute__((vector_size(16)));
-    const V frame0 = V{0.0, 1.0, 2.0, 3.0};
+    const V lane = V{0.0, 1.0, 2.0, 3.0};  // the number of each lane
     V acc[BlockFrames / Lanes];
     V gain[BlockFrames / Lanes];  // 1 + amSum, for the voices
     for (int j = 0; j < BlockFrames / Lanes; ++j) {
@@ -235,21 +363,29 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
         Store(phase + k0, last);
 
         // The voices that stop sounding within the block.
-        const uint32_t stops = LaneBits(soundingV < double(BlockFrames));
+        const uint32_t stops = LaneBits(Less(soundingV, double(BlockFrames)));
         auto add = [&](int l, int i, V value) {
             if (level != nullptr) {
                 value = (gain[i / Lanes] * value) * Load(level[k0 + l] + i);
                 if ((stops >> l) & 1u)
-                    value = Select((frame0 + double(i)) < soundingV[l], value, Splat(0.0));
+                    value = WhileSounding(value, i, soundingV[l]);
             }
             acc[i / Lanes] += value;
         };
-        // The table's angles hold (see SineRows) in lanes with holds set; the cubic term is needed
-        // from 2^24 cycles on.
-        const uint32_t holds = LaneBits((last < 1073741824.0) & (TwoPi * last <= 2.0 * x0));
-        const uint32_t cubic = LaneBits(last < 16777216.0) ^ 15u;
+        // The table's angles hold in lanes with holds set; the cubic term is needed in lanes with
+        // cubic set.
+        const uint32_t holds = LaneBits(TableHolds(x0, last));
+        const uint32_t cubic = LaneBits(QuadraticSuffices(last)) ^ 15u;
         auto addSines = [&](auto cubicForm) {
+            // With one-register vectors the eight sums of a block stay in registers through the
+            // unrolled frames. With register pairs (SSE2, WebAssembly SIMD128) they would take all
+            // sixteen registers and spill beside the sines' own values: there two frames' groups
+            // a turn, the sums in memory between them, are quicker.
+#if defined(__AVX__)
 #pragma GCC unroll 8
+#else
+#pragma GCC unroll 2
+#endif
             for (int i = 0; i < BlockFrames; i += Lanes) {
                 V v[Lanes], rows[Lanes];
                 for (int f = 0; f < Lanes; ++f)
@@ -276,7 +412,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
         }
         // Oscillators in different forms: each row on its own.
         double values[Lanes][BlockFrames];
-        const VI cubicLanes = (last < 16777216.0) == 0;
+        const VI cubicLanes = ~QuadraticSuffices(last);
         for (int i = 0; i < BlockFrames; i += Lanes) {
             V v[Lanes], rows[Lanes];
             for (int f = 0; f < Lanes; ++f) {
@@ -310,7 +446,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
         for (int q = 0; q < Chains; ++q) {
             const int k0 = c1 + q * Lanes;
             const int n = count - k0 < Lanes ? (count - k0 > 0 ? count - k0 : 0) : Lanes;
-            const VI present = frame0 < double(n);
+            const VI present = Less(lane, double(n));
             // The frames each of the four sounds in (every frame for lanes past the last).
             V soundingV = Splat(double(frames));
             if (sounding != nullptr && n > 0) {
@@ -319,7 +455,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
                 soundingV = __builtin_convertvector(s, V);
             }
             soundingOf[q] = Select(present, soundingV, Splat(double(BlockFrames)));
-            whole = whole && AllSet(soundingOf[q] >= double(BlockFrames));
+            whole = whole && AllSet(GreaterEqual(soundingOf[q], double(BlockFrames)));
             p[q] = n > 0 ? Load(phase + k0) : Splat(0.0);
             d[q] = n > 0 ? Load(step + k0) : Splat(0.0);
         }
@@ -334,7 +470,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
             for (int i = 0; i < BlockFrames; ++i) {
                 for (int q = 0; q < Chains; ++q) {
                     // 0.0 once the oscillator has stopped sounding.
-                    p[q] += Select(Splat(double(i)) < soundingOf[q], d[q], Splat(0.0));
+                    p[q] += Select(Less(Splat(double(i)), soundingOf[q]), d[q], Splat(0.0));
                     Store(ph[q][i], p[q]);
                 }
             }
@@ -343,7 +479,7 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
         // four side by side too.
         V x0[Chains], s0[Chains], c0[Chains];
         for (int q = 0; q < Chains; ++q) {
-            const VI present = frame0 < double(count - (c1 + q * Lanes));
+            const VI present = Less(lane, double(count - (c1 + q * Lanes)));
             x0[q] = Select(present, TwoPi * Load(ph[q][0]), Splat(0.0));
             SineCosineOfAngle(x0[q], s0[q], c0[q]);
         }
@@ -358,6 +494,43 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
 // frame for the given number of frames, writing the phase after each frame to out[k][frame].
 inline void Advance(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
 {
+#if !defined(__AVX__)
+    // Two doubles to a register (SSE2, WebAssembly SIMD128): four oscillators as two pairs, two
+    // frames at a time, each pair's two frames turned into its two rows in registers.
+    auto load2 = [](const double* p) {
+        V2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto store2 = [](double* p, V2 v) { std::memcpy(p, &v, sizeof v); };
+    for (int k = 0; k < count; k += Lanes) {
+        V2 low = load2(phase + k);
+        V2 high = load2(phase + k + 2);
+        const V2 dLow = load2(step + k);
+        const V2 dHigh = load2(step + k + 2);
+        int i = 0;
+        for (; i + 2 <= frames; i += 2) {
+            const V2 low0 = low + dLow;
+            const V2 high0 = high + dHigh;
+            low = low0 + dLow;
+            high = high0 + dHigh;
+            store2(out[k] + i, __builtin_shufflevector(low0, low, 0, 2));
+            store2(out[k + 1] + i, __builtin_shufflevector(low0, low, 1, 3));
+            store2(out[k + 2] + i, __builtin_shufflevector(high0, high, 0, 2));
+            store2(out[k + 3] + i, __builtin_shufflevector(high0, high, 1, 3));
+        }
+        for (; i < frames; ++i) {
+            low = low + dLow;
+            high = high + dHigh;
+            out[k][i] = low[0];
+            out[k + 1][i] = low[1];
+            out[k + 2][i] = high[0];
+            out[k + 3][i] = high[1];
+        }
+        store2(phase + k, low);
+        store2(phase + k + 2, high);
+    }
+#else
     for (int k = 0; k < count; k += Lanes) {
         V p = Load(phase + k);
         const V d = Load(step + k);
@@ -382,6 +555,7 @@ inline void Advance(double* phase, const double* step, int count, int frames, do
         }
         Store(phase + k, p);
     }
+#endif
 }
 
 // sum[i] = ((0.0 + rows[0][i]) + rows[1][i]) + ... + rows[count - 1][i], for every frame i.
@@ -416,46 +590,42 @@ inline void Sum(const double (*rows)[BlockFrames], int count, double* sum)
 inline void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                           const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
 {
-    const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
         const double* value = values[a];
         const double* lev = level[slots[a]];
         const double soundingFrames = sounding[slots[a]];
         for (int i = 0; i < BlockFrames; i += Lanes) {
             const V c = ((1.0 + Load(amSum + i)) * Load(value + i)) * Load(lev + i);
-            // +0.0 where the voice is silent: adding it leaves the mix as it is.
-            Store(out[a] + i, Select((frame0 + double(i)) < soundingFrames, c, Splat(0.0)));
+            Store(out[a] + i, WhileSounding(c, i, soundingFrames));
         }
     }
 }
 
 inline uint32_t DrawMaskOf(const double* phase, int frames, int32_t nextStep, double* fraction)
 {
-    // A draw at frame i when its half-cycle count K passes both the one before and nextStep - 1:
-    // the first frame that reaches nextStep, and from then on each frame that enters a new
-    // half-cycle. Needs 2 * phase below 2^31. With fraction, also 2 * phase - K for each frame.
+    // DrawScan (oscillator.h) four frames at a time: a draw at frame i when its half-cycle count
+    // K passes both the one before and nextStep - 1: the first frame that reaches nextStep, and
+    // from then on each frame that enters a new half-cycle. Needs 2 * phase below 2^31. With
+    // fraction, also 2 * phase - K for each frame.
     const double floorStep = double(nextStep) - 1.0;
-    const double lastCount = std::floor(2.0 * phase[frames - 1]);
-    const bool reaches = lastCount > floorStep;
+    const bool reaches = HalfCyclesOf(phase[frames - 1]).count > floorStep;  // a phase never falls
     if (!reaches && fraction == nullptr)
         return 0;  // the block never reaches nextStep
     V before = Splat(floorStep);
     uint32_t mask = 0;
     for (int i = 0; i < BlockFrames; i += Lanes) {
-        const V x = 2.0 * Load(phase + i);
-        V k = (x + Two52) - Two52;
-        k = Select(k > x, k - 1.0, k);
+        const HalfCycles<V> h = HalfCyclesOf(Load(phase + i));
         if (fraction != nullptr)
-            Store(fraction + i, x - k);
+            Store(fraction + i, h.fraction);
         // The count of the frame before each lane, but never below nextStep - 1.
-        V previous = __builtin_shufflevector(before, k, 3, 4, 5, 6);
-        previous = Select(previous > floorStep, previous, Splat(floorStep));
-        mask |= LaneBits(k > previous) << i;
-        before = k;
+        V previous = AfterLast(before, h.count);
+        previous = Select(Greater(previous, floorStep), previous, Splat(floorStep));
+        mask |= LaneBits(Greater(h.count, previous)) << i;
+        before = h.count;
     }
     if (!reaches)
         return 0;
-    return frames >= 32 ? mask : mask & ((1u << frames) - 1u);
+    return mask & FramesBetween(0, frames);
 }
 
 inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
@@ -475,10 +645,8 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
                     continue;
                 }
                 for (int j = i; j < i + Lanes; ++j) {
-                    if ((mask >> j) & 1u) {
-                        previous = current;
-                        current = drawn[j];
-                    }
+                    if ((mask >> j) & 1u)
+                        TakeDraw(drawn[j], previous, current);
                     out[j] = current;
                 }
             }
@@ -488,14 +656,9 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
         const double* fraction = knownFraction;
         if (fraction == nullptr) {
             for (int i = 0; i < BlockFrames; i += Lanes) {
-                const V x = 2.0 * Load(phase + i);
-                if (AllSet(x < Two52)) {  // the usual case: no large, infinite or NaN phase to keep apart
-                    V t = (x + Two52) - Two52;
-                    t = Select(t > x, t - 1.0, t);
-                    Store(computed + i, x - t);
-                } else {
-                    Store(computed + i, Fraction(x));
-                }
+                const V p = Load(phase + i);
+                // The usual case is quick: no large, infinite or NaN phase to keep apart.
+                Store(computed + i, HalfCycleFraction(p, AllSet(Less(2.0 * p, Two52))));
             }
             fraction = computed;
         }
@@ -504,22 +667,20 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
             const V c = Splat(current);
             for (int i = 0; i < BlockFrames; i += Lanes) {
                 const V t = Load(fraction + i);
-                Store(out + i, (1.0 - t) * p + t * c);
+                Store(out + i, NoiseLine(t, p, c));
             }
         } else {
             for (int i = 0; i < BlockFrames; i += Lanes) {
                 if (((mask >> i) & 15u) == 0) {
                     const V t = Load(fraction + i);
-                    Store(out + i, (1.0 - t) * Splat(previous) + t * Splat(current));
+                    Store(out + i, NoiseLine(t, Splat(previous), Splat(current)));
                     continue;
                 }
                 for (int j = i; j < i + Lanes; ++j) {
-                    if ((mask >> j) & 1u) {
-                        previous = current;
-                        current = drawn[j];
-                    }
+                    if ((mask >> j) & 1u)
+                        TakeDraw(drawn[j], previous, current);
                     const double t = fraction[j];
-                    out[j] = (1.0 - t) * previous + t * current;
+                    out[j] = NoiseLine(t, previous, current);
                 }
             }
         }
@@ -551,18 +712,6 @@ inline void RandomValues(uint32_t waveform, const double (*phase)[BlockFrames], 
                        previous[k], current[k], out[k]);
 }
 
-// RowSums over Groups vectors of four frames from frame first, the accumulators in registers.
-// fmod(2 * phase, 1.0) of four phases; quick when they are below 2^50.
-inline V HalfCycleFraction(V phase, bool quick)
-{
-    const V x = 2.0 * phase;
-    if (!quick)
-        return Fraction(x);
-    V whole = (x + Two52) - Two52;
-    whole = Select(whole > x, whole - 1.0, whole);
-    return x - whole;
-}
-
 // One key's values in Groups vectors of four frames from frame first, added to the totals: the
 // common case of a key that draws in none of them.
 template <int Groups>
@@ -577,17 +726,50 @@ inline void AddSteadyKey(bool hold, bool quick, const double* phase, int first, 
 #pragma GCC unroll 8
         for (int g = 0; g < Groups; ++g) {
             const V t = HalfCycleFraction(Load(phase + first + g * Lanes), true);
-            total[g] += (1.0 - t) * p + t * c;
+            total[g] += NoiseLine(t, p, c);
         }
     } else {
         for (int g = 0; g < Groups; ++g) {
             const V t = HalfCycleFraction(Load(phase + first + g * Lanes), false);
-            total[g] += (1.0 - t) * p + t * c;
+            total[g] += NoiseLine(t, p, c);
         }
     }
 }
 
-// RowSums over Groups vectors of four frames from frame first, the accumulators in registers.
+// The values of one key that draws in some of Groups vectors of four frames from frame first
+// (mask: bit i for a draw in frame i), its two random values pk and ck moved on past its draws.
+template <int Groups>
+inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const double* drawn, uint32_t mask,
+                             int first, double& pk, double& ck, double* out)
+{
+    for (int g = 0; g < Groups; ++g) {
+        const int f = first + g * Lanes;
+        const uint32_t draws = (mask >> f) & 15u;
+        V p = Splat(pk);
+        V c = Splat(ck);
+        if (draws == 15u) {
+            // A draw in every frame (a key far above hearing): each value follows the one before.
+            c = Load(drawn + f);
+            p = AfterLast(Splat(ck), c);
+            pk = c[2];
+            ck = c[3];
+        } else if (draws != 0) {
+            double pl[Lanes], cl[Lanes];
+            for (int l = 0; l < Lanes; ++l) {
+                if ((draws >> l) & 1u)
+                    TakeDraw(drawn[f + l], pk, ck);
+                pl[l] = pk;
+                cl[l] = ck;
+            }
+            p = Load(pl);
+            c = Load(cl);
+        }
+        Store(out + g * Lanes, hold ? c : NoiseLine(HalfCycleFraction(Load(phase + f), quick), p, c));
+    }
+}
+
+// RowSums over Groups vectors of four frames from frame first, the accumulators in registers:
+// each drawing key's values are found first, apart from them.
 template <int Groups>
 inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
                       const double (*drawn)[BlockFrames], double* previous, double* current, int count, int first,
@@ -598,46 +780,19 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
         total[g] = Splat(0.0);
     const bool hold = waveform == SampleAndHold;  // else Noise
     for (int k = 0; k < count; ++k) {
-        double pk = previous[k];
-        double ck = current[k];
         // Phases only grow: below 2^50 in the span's last frame, the quick fraction holds in all.
         const bool quick = phases[k][to - 1] < 0x1p50;
         const uint32_t mask = masks[k] & window;
         if (mask == 0) {
-            AddSteadyKey<Groups>(hold, quick, phases[k], first, pk, ck, total);
+            AddSteadyKey<Groups>(hold, quick, phases[k], first, previous[k], current[k], total);
             continue;
         }
-        for (int g = 0; g < Groups; ++g) {
-            const int f = first + g * Lanes;
-            const uint32_t draws = (mask >> f) & 15u;
-            V p = Splat(pk);
-            V c = Splat(ck);
-            if (draws == 15u) {
-                // A draw in every frame (a key far above hearing): each value follows the one before.
-                c = Load(drawn[k] + f);
-                p = __builtin_shufflevector(Splat(ck), c, 0, 4, 5, 6);
-                pk = c[2];
-                ck = c[3];
-            } else if (draws != 0) {
-                double pl[Lanes], cl[Lanes];
-                for (int l = 0; l < Lanes; ++l) {
-                    if ((draws >> l) & 1u) {
-                        pk = ck;
-                        ck = drawn[k][f + l];
-                    }
-                    pl[l] = pk;
-                    cl[l] = ck;
-                }
-                p = Load(pl);
-                c = Load(cl);
-            }
-            if (hold) {
-                total[g] += c;
-            } else {
-                const V t = HalfCycleFraction(Load(phases[k] + f), quick);
-                total[g] += (1.0 - t) * p + t * c;
-            }
-        }
+        double pk = previous[k];
+        double ck = current[k];
+        double values[Groups * Lanes];
+        DrawingKeyValues<Groups>(hold, quick, phases[k], drawn[k], mask, first, pk, ck, values);
+        for (int g = 0; g < Groups; ++g)
+            total[g] += Load(values + g * Lanes);
         if (keep) {
             previous[k] = pk;
             current[k] = ck;
@@ -660,13 +815,19 @@ __attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*
 {
     // Four frames per vector from the one holding frame `from`; the keys added lowest first in
     // every frame, as one frame adds them.
-    const uint32_t window = (to >= 32 ? ~0u : (1u << to) - 1u) & ~((1u << from) - 1u);
+    const uint32_t window = FramesBetween(from, to);
     const int first = from & ~(Lanes - 1);
     if (to - first <= Lanes)
         RowSumsOf<1>(waveform, phases, masks, drawn, previous, current, count, first, to, window, keep, sum);
     else
         RowSumsOf<BlockFrames / Lanes>(waveform, phases, masks, drawn, previous, current, count, 0, to, window, keep,
                                        sum);
+}
+
+// The phase advance of one frame at four frequencies, as PhaseStep (oscillator.h) gives it.
+inline V PhaseSteps(V frequency)
+{
+    return frequency / double(SampleRate);
 }
 
 // The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
@@ -678,8 +839,8 @@ __attribute__((noinline)) inline void VoiceSteps(const double* pitch, const doub
     for (int i = 0; i < count; i += Lanes) {
         const V pv = Load(pitch + i);
         // A pitch that FM leaves where it was has the frequency already known.
-        const V frequency = Select(pv == Load(basePitch + i), Load(baseFrequency + i), FrequencyVector(pv));
-        Store(step + i, frequency / double(SampleRate));
+        const V frequency = Select(Equal(pv, Load(basePitch + i)), Load(baseFrequency + i), FrequencyVector(pv));
+        Store(step + i, PhaseSteps(frequency));
     }
 }
 
@@ -690,7 +851,6 @@ __attribute__((noinline)) inline void VoiceSteps(const double* pitch, const doub
 inline void BlockSteps(const double* fmSum, const double* basePitch, const double* baseFrequency, const int* sounding,
                        int count, double (*step)[BlockFrames])
 {
-    const V frame0 = V{0.0, 1.0, 2.0, 3.0};
     for (int a = 0; a < count; ++a) {
         const double base = basePitch[a];
         const V known = Splat(baseFrequency[a]);
@@ -698,8 +858,8 @@ inline void BlockSteps(const double* fmSum, const double* basePitch, const doubl
         for (int i = 0; i < BlockFrames; i += Lanes) {
             const V pv = base + Load(fmSum + i);
             // A pitch that FM leaves where it was has the frequency already known.
-            const V frequency = Select(pv == base, known, FrequencyVector(pv));
-            Store(step[a] + i, Select(frame0 + double(i) < frames, frequency / double(SampleRate), Splat(0.0)));
+            const V frequency = Select(Equal(pv, base), known, FrequencyVector(pv));
+            Store(step[a] + i, WhileSounding(PhaseSteps(frequency), i, frames));
         }
     }
 }
@@ -707,12 +867,12 @@ inline void BlockSteps(const double* fmSum, const double* basePitch, const doubl
 inline V SampleValues(V mix, double gain, double ceiling)
 {
     V m = gain * mix;
-    m = Select(m < -ceiling, Splat(-ceiling), m);
-    m = Select(m > ceiling, Splat(ceiling), m);
+    m = Select(Less(m, -ceiling), Splat(-ceiling), m);
+    m = Select(Greater(m, ceiling), Splat(ceiling), m);
     // As SampleFromMix: NaN is silence, and the ends of the 16-bit range hold.
-    m = Select(m == m, m, Splat(0.0));
-    m = Select(m >= 32767.0, Splat(32767.0), m);
-    return Select(m <= -32768.0, Splat(-32768.0), m);
+    m = Select(Equal(m, m), m, Splat(0.0));
+    m = Select(GreaterEqual(m, 32767.0), Splat(32767.0), m);
+    return Select(LessEqual(m, -32768.0), Splat(-32768.0), m);
 }
 
 // The last steps of the renderer for each frame: overdrive, the ceiling, and the 16-bit sample

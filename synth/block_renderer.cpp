@@ -10,14 +10,8 @@
 namespace BLOCK_ISA {
 namespace {
 
-// The one instance of each, passed by reference from here on.
-BufferWork work;
-BetweenBuffers memory;
-
-bool IsRandom(uint32_t waveform)
-{
-    return waveform == SampleAndHold || waveform == Noise;
-}
+// This build's one instance; its parts are passed by reference from RenderFrames on.
+BuildStorage storage;
 
 // The row's switched-on keys and their steps for the buffer, and for a sine row their tables.
 void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
@@ -27,14 +21,13 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
     m.count = 0;
     for (int i = 0; i < BlockFrames; ++i)
         m.sum[i] = 0.0;  // stays so for a row without keys
-    if (m.waveform > Noise)
+    if (IsSilentWaveform(m.waveform))
         return;  // a silent row: every key gives 0.0 and keeps its state
     for (int n = LowestKey; n <= HighestKey; ++n) {
         if (synth.noteFlags[row][n] == 0)
             continue;
-        const double pitch = static_cast<double>(int64_t{octaveShift} * 12 + n);
         m.notes[m.count] = n;
-        m.step[m.count] = PhaseStep(NoteFrequency(pitch));
+        m.step[m.count] = PhaseStep(NoteFrequency(NotePitch(octaveShift, n)));
         ++m.count;
     }
     for (int k = m.count; k < RowKeys; ++k) {
@@ -53,8 +46,10 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
 // tables of sine voices.
 void PrepareVoices(BufferVoices& b, const ModulatorRow& fm)
 {
+    b.gainsUsed = false;
     for (int v = 0; v < VoiceCount; ++v) {
-        b.basePitch[v] = static_cast<double>(int64_t{synth.voiceOctave} * 12 + synth.voices[v].note);
+        b.gainsUsed = b.gainsUsed || synth.voiceGain[v] != 1.0;
+        b.basePitch[v] = NotePitch(synth.voiceOctave, synth.voices[v].note) + synth.pitchBend;
         b.baseFrequency[v] = synth.voices[v].stage == Idle ? 0.0 : NoteFrequency(b.basePitch[v]);
     }
     // fmSum is fmDepth times a sum of finite waveform values: 0 in every frame when either is.
@@ -143,9 +138,23 @@ void EnvelopesOfBlock(BlockVoices& voices, int frames)
     }
 }
 
-// The row's keys advanced through the block: a sine row with its sums in one pass; the other
-// waveforms keep the phase after each frame, and the shapes are summed here, lowest key first.
-// The random rows are summed by their path, once their draws are known.
+// A MIDI note's velocity scales its levels through the block (gain * level, as the formulas have
+// it); every other note's gain is exactly 1 and leaves them alone.
+__attribute__((noinline)) void ScaleLevels(BlockVoices& voices)
+{
+    for (int v = 0; v < VoiceCount; ++v) {
+        const double gain = synth.voiceGain[v];
+        if (gain == 1.0)
+            continue;
+        for (int i = 0; i < voices.soundingFrames[v]; ++i)
+            voices.level[v][i] = gain * voices.level[v][i];
+    }
+}
+
+// The row's keys advanced through the block: a sine row with its sums in one pass, and so a
+// square, sawtooth or triangle row through a whole block where that is quicker; otherwise the
+// phase after each frame is kept, and the shapes are summed here, lowest key first. The random
+// rows are summed by their path, once their draws are known.
 void AdvanceRow(ModulatorRow& m, int frames)
 {
     if (m.count == 0)
@@ -153,13 +162,17 @@ void AdvanceRow(ModulatorRow& m, int frames)
     double* phases = synth.modulatorPhase[m.row];
     for (int k = 0; k < m.count; ++k)
         m.start[k] = phases[m.notes[k]];
+    const bool shaped = m.waveform != Sine && !IsRandomWaveform(m.waveform);
+    const bool onePass = shaped && frames == BlockFrames && OneRegisterVectors;
     if (m.waveform == Sine)
         SineSums(m.start, m.step, m.groups, nullptr, nullptr, nullptr, m.count, frames, m.sum);
+    else if (onePass)
+        AdvanceShapeSums(m.waveform, m.start, m.step, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
     else
-        Advance(m.start, m.step, (m.count + 3) & ~3, frames, m.phase);
+        Advance(m.start, m.step, WholeVectors(m.count), frames, m.phase);
     for (int k = 0; k < m.count; ++k)
         phases[m.notes[k]] = m.start[k];
-    if (m.waveform != Sine && !IsRandom(m.waveform))
+    if (shaped && !onePass)
         ShapeSums(m.waveform, m.phase, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
 }
 
@@ -175,9 +188,9 @@ struct PathChoice {
 PathChoice ChooseBlockPath(const BufferWork& w)
 {
     PathChoice c;
-    c.fmRandom = w.rows[0].count > 0 && IsRandom(w.rows[0].waveform);
-    c.amRandom = w.rows[1].count > 0 && IsRandom(w.rows[1].waveform);
-    c.voicesRandom = IsRandom(synth.waveform[Play]) && w.voices.activeCount > 0;
+    c.fmRandom = w.rows[0].count > 0 && IsRandomWaveform(w.rows[0].waveform);
+    c.amRandom = w.rows[1].count > 0 && IsRandomWaveform(w.rows[1].waveform);
+    c.voicesRandom = IsRandomWaveform(synth.waveform[Play]) && w.voices.activeCount > 0;
     if (!c.fmRandom && !c.amRandom && !c.voicesRandom)
         c.path = BlockPath::Steady;
     else if (c.fmRandom && c.voicesRandom && synth.fmDepth != 0.0)
@@ -187,9 +200,12 @@ PathChoice ChooseBlockPath(const BufferWork& w)
     return c;
 }
 
-void RenderBlock(int16_t* buffer, int frames)
+void RenderBlock(BuildStorage& s, int16_t* buffer, int frames)
 {
+    BufferWork& work = s.work;
     EnvelopesOfBlock(work.voices, frames);
+    if (work.buffer.gainsUsed)
+        ScaleLevels(work.voices);
     AdvanceRow(work.rows[0], frames);
     AdvanceRow(work.rows[1], frames);
     const PathChoice c = ChooseBlockPath(work);
@@ -201,7 +217,7 @@ void RenderBlock(int16_t* buffer, int frames)
         ScheduledBlock(work, frames, c.fmRandom, c.amRandom, c.voicesRandom);
         break;
     case BlockPath::Interleaved:
-        InterleavedBlock(work, memory, frames, c.amRandom);
+        InterleavedBlock(work, s.memory, frames, c.amRandom);
         break;
     }
     Samples(work.mix, frames, synth.overdriveGain, synth.clipLevel, buffer);
@@ -212,12 +228,13 @@ void RenderFrames(int16_t* buffer, int frames)
 {
     if (frames <= 0)
         return;
+    BufferWork& work = storage.work;
     PrepareRow(work.rows[0], FrequencyModulation, synth.fmOctave);
     PrepareRow(work.rows[1], AmplitudeModulation, synth.amOctave);
     PrepareVoices(work.buffer, work.rows[0]);
     for (int start = 0; start < frames; start += BlockFrames) {
         const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
-        RenderBlock(buffer + 2 * start, n);
+        RenderBlock(storage, buffer + 2 * start, n);
     }
 }
 

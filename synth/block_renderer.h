@@ -49,8 +49,9 @@ struct ModulatorRow {
 
 // What the voices keep fixed through one buffer.
 struct BufferVoices {
-    double basePitch[VoiceCount];  // octave and note, before FM
+    double basePitch[VoiceCount];  // octave and note, and the pitch bend, before FM
     double baseFrequency[VoiceCount];  // its frequency (0.0 for a voice Idle when the buffer starts)
+    bool gainsUsed;  // some voice's gain is not 1: its levels are scaled (a MIDI note's velocity)
     // No voice pitch moves in the whole buffer: sine voices advance by a fixed step and use its table.
     bool tablesUsed;
     double tableSteps[VoiceCount];  // the step of each table
@@ -73,7 +74,7 @@ enum class VoiceMotion {
 
 // The voices of one block.
 struct BlockVoices {
-    double level[VoiceCount][BlockFrames];  // envelope level of each frame, by slot
+    double level[VoiceCount][BlockFrames];  // envelope level of each frame times the voice's gain, by slot
     int soundingFrames[VoiceCount];  // by slot: the voice sounds in the first this many frames
     // The voices that sound in the block, lowest slot first, packed; the arrays below are packed
     // the same way.
@@ -105,9 +106,8 @@ struct ReadAhead {
     int count;  // how many are read
 };
 
-// The working storage of one buffer. It has static storage (RenderFrames owns the one instance),
-// so that rendering allocates nothing; nothing in it is read before it is written in the same
-// buffer.
+// The working storage of one buffer (a part of BuildStorage, so that rendering allocates
+// nothing); nothing in it is read before it is written in the same buffer.
 struct BufferWork {
     ModulatorRow rows[2];  // FrequencyModulation, AmplitudeModulation
     BufferVoices buffer;
@@ -119,15 +119,23 @@ struct BufferWork {
     double mix[BlockFrames];
 };
 
-// What the block renderer keeps from one buffer to the next beyond SynthState (RenderFrames owns
-// the one instance). None of it changes a sample: it only sizes work. Nothing else of the engine
-// lives from one call to the next outside SynthState but the random source's generator
-// (random.cpp), the vector maths' tables (built before main, then only read) and the build that
-// RenderFrames uses (chosen before main, renderer.cpp).
+// What the block renderer keeps from one buffer to the next beyond SynthState (a part of
+// BuildStorage). None of it changes a sample: it only sizes work.
 struct BetweenBuffers {
     // How many numbers the voices took from the random source in the last interleaved block: the
     // guess of how far to read the generator ahead in the next (interleaved_path.cpp).
     int lastVoiceDraws;
+};
+
+// All that one instruction-set build keeps outside SynthState: the working storage of the buffer
+// it renders and what it leaves for the next. Each build has its one instance, with static storage
+// (block_renderer.cpp); RenderFrames passes its parts on by reference. Nothing else of the engine
+// lives from one call to the next outside SynthState but the random source's generator
+// (random.cpp), the vector maths' tables (VectorMathTables, built before main, then only read)
+// and the build that RenderFrames uses (BuildChoice, renderer.cpp).
+struct BuildStorage {
+    BufferWork work;
+    BetweenBuffers memory;
 };
 
 // The paths of a block of `frames` frames, once its envelopes and modulator phases are done.
@@ -155,11 +163,5 @@ void MixContributions(BufferWork& work);
 void ScheduleRow(BufferWork& work, int r, int frames);
 void RandomRowValues(BufferWork& work, int r);
 void RandomVoiceValues(BufferWork& work);
-
-// The mask of frames start..stop-1 of a block (bit i for frame i).
-inline uint32_t FramesBetween(int start, int stop)
-{
-    return ((stop >= 32 ? 0u : 1u << stop) - 1u) & ~((1u << start) - 1u);
-}
 
 }  // namespace BLOCK_ISA

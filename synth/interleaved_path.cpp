@@ -33,6 +33,8 @@ struct Interleaving {
     double current[RowKeys];
     bool hold;  // a SampleAndHold FM row
     double prefix[RowKeys];  // for it, the row's sum up to each key
+    // and the sums up to each key from the lowest that draws in the group on, in each of its frames
+    double running[RowKeys][Lanes];
     // The sounding voices (packed): phase and nextStep after the frames done, frames sounding.
     double phase[VoiceCount];
     int32_t nextStep[VoiceCount];
@@ -64,45 +66,54 @@ struct FrameGroup {
     uint32_t anyDraw;
 };
 
-// The sums of a SampleAndHold FM row: the running sum up to each key, added again only from the
-// lowest key whose value changed (mostly a high one, since high keys draw most often).
-void HeldPrefix(const double* current, int count, int from, double* prefix)
+// The running sum up to each key of a SampleAndHold FM row, before the block.
+void HeldPrefix(const double* current, int count, double* prefix)
 {
-    double sum = from > 0 ? prefix[from - 1] : 0.0;
-    for (int k = from; k < count; ++k) {
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) {
         sum += current[k];
         prefix[k] = sum;
     }
 }
 
 // fmSum of the group's frames for a SampleAndHold FM row, from the keys' values before the group
-// and the draws of its frames.
-void HeldSums(BufferWork& work, const Interleaving& s, const FrameGroup& g)
+// and the draws of its frames, the four frames side by side. Below the lowest key that draws in
+// the group every key holds its value in all of them, so the running sum up to that key is the
+// same in each frame, and the sum of each frame goes on from it key by key; the sums up to each
+// key are kept, as the running sums after the group's last frame.
+void HeldSums(BufferWork& work, Interleaving& s, const FrameGroup& g)
 {
     const ModulatorRow& fm = work.rows[0];
     const BlockDraws& d = work.draws;
-    double values[RowKeys];
-    int lowest = fm.count;  // the lowest key that has drawn in the group so far
+    const uint32_t window = FramesBetween(g.start, g.end);
+    int lowest = fm.count;  // the lowest key that draws in the group
     for (int i = g.start; i < g.end; ++i) {
-        for (int w = 0; w < 2; ++w) {
-            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
-                const int k = w * 64 + __builtin_ctzll(bits);
-                if (lowest == fm.count) {
-                    for (int j = k; j < fm.count; ++j)
-                        values[j] = s.current[j];
-                } else if (k < lowest) {
-                    for (int j = k; j < lowest; ++j)
-                        values[j] = s.current[j];
-                }
-                lowest = k < lowest ? k : lowest;
-                values[k] = d.rowDrawn[0][k][i];
-            }
-        }
-        double sum = lowest > 0 ? s.prefix[lowest - 1] : 0.0;
-        for (int k = lowest; k < fm.count; ++k)
-            sum += values[k];
-        work.fmSum[i] = synth.fmDepth * sum;
+        const uint64_t* keys = d.rowFrameKeys[0][i];
+        const int k = keys[0] != 0 ? __builtin_ctzll(keys[0]) : keys[1] != 0 ? 64 + __builtin_ctzll(keys[1]) : fm.count;
+        lowest = k < lowest ? k : lowest;
     }
+    V sum = Splat(lowest > 0 ? s.prefix[lowest - 1] : 0.0);
+    for (int k = lowest; k < fm.count; ++k) {
+        const uint32_t draws = (d.rowMask[0][k] & window) >> g.first;
+        if (draws == 0) {
+            sum += Splat(s.current[k]);
+            Store(s.running[k], sum);
+            continue;
+        }
+        // Each frame holds the key's value of the last draw at or before it.
+        double value = s.current[k];
+        double lanes[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            if ((draws >> l) & 1u)
+                value = d.rowDrawn[0][k][g.first + l];
+            lanes[l] = value;
+        }
+        sum += Load(lanes);
+        Store(s.running[k], sum);
+    }
+    const V fmSum = synth.fmDepth * sum;
+    for (int i = g.start; i < g.end; ++i)
+        work.fmSum[i] = fmSum[i - g.first];
 }
 
 // The rows' draw frames, the FM keys' values and the voices' state before the block, and the
@@ -129,7 +140,7 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         s.nextStep[a] = synth.voiceNextStep[v];
         s.sounding[a] = voices.soundingFrames[v];
         d.voiceMask[a] = 0;
-        s.saturated[a] = !(2.0 * s.phase[a] < 2147483647.0);
+        s.saturated[a] = HalfCycleSaturated(s.phase[a]);
         s.drewLast[a] = false;
     }
     s.keyDraws = 0;
@@ -141,7 +152,7 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
     d.voiceFractionsKnown = false;
     s.hold = fm.waveform == SampleAndHold;
     if (s.hold)
-        HeldPrefix(s.current, fm.count, 0, s.prefix);
+        HeldPrefix(s.current, fm.count, s.prefix);
     s.position = 0;
 }
 
@@ -198,16 +209,27 @@ void StepVoicesOfGroup(const BufferWork& work, FrameGroup& g)
     const BufferVoices& b = work.buffer;
     double pitch[4 * VoiceCount], base[4 * VoiceCount], known[4 * VoiceCount];
     const int n = g.end - g.start;
-    for (int a = 0; a < voices.activeCount; ++a) {
-        const int v = voices.activeSlots[a];
-        for (int i = 0; i < n; ++i) {
-            pitch[a * n + i] = b.basePitch[v] + work.fmSum[g.start + i];
-            base[a * n + i] = b.basePitch[v];
-            known[a * n + i] = b.baseFrequency[v];
+    if (n == Lanes) {
+        // A whole group: a vector of each voice's four frames.
+        const V fm = Load(work.fmSum + g.start);
+        for (int a = 0; a < voices.activeCount; ++a) {
+            const int v = voices.activeSlots[a];
+            Store(pitch + a * Lanes, b.basePitch[v] + fm);
+            Store(base + a * Lanes, Splat(b.basePitch[v]));
+            Store(known + a * Lanes, Splat(b.baseFrequency[v]));
+        }
+    } else {
+        for (int a = 0; a < voices.activeCount; ++a) {
+            const int v = voices.activeSlots[a];
+            for (int i = 0; i < n; ++i) {
+                pitch[a * n + i] = b.basePitch[v] + work.fmSum[g.start + i];
+                base[a * n + i] = b.basePitch[v];
+                known[a * n + i] = b.baseFrequency[v];
+            }
         }
     }
     const int count = voices.activeCount * n;
-    for (int j = count; j < ((count + 3) & ~3); ++j) {
+    for (int j = count; j < WholeVectors(count); ++j) {
         pitch[j] = base[j] = 57.0;
         known[j] = 440.0;
     }
@@ -215,9 +237,7 @@ void StepVoicesOfGroup(const BufferWork& work, FrameGroup& g)
     g.stepFrames = n;
 }
 
-// Each voice through the group: its phases, and the frames in which it draws. A phase never
-// falls, so a voice whose half-cycle count at the group's end is below nextStep draws in none of
-// its frames.
+// Each voice through the group: its phases, and the frames in which it draws.
 void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& g)
 {
     const int n = g.stepFrames;
@@ -233,21 +253,21 @@ void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& 
         if (stop <= g.start)
             continue;
         if (s.saturated[a]) {
-            g.drawFrames[a] = FramesBetween(g.start, stop);
+            g.drawFrames[a] = FramesBetween(g.start, stop);  // every frame, as DrawsAt would find
             for (int i = g.start; i < stop; ++i)
                 g.drawCount[a][i - g.first] = INT32_MAX;
             g.anyDraw |= g.drawFrames[a];
             continue;
         }
+        // A phase never falls: below nextStep at the group's end, the voice draws in none of its frames.
         if (HalfCycleIndex(p) < s.nextStep[a])
             continue;
-        int32_t next = s.nextStep[a];
+        int32_t next = s.nextStep[a];  // kept once the group's end is known, in KeepVoices
         for (int i = g.start; i < stop; ++i) {
             const int32_t k = HalfCycleIndex(voices.phase[a][i]);
-            if (k >= next) {
+            if (DrawsAt(k, next)) {
                 g.drawFrames[a] |= 1u << i;
                 g.drawCount[a][i - g.first] = k;
-                next = NextStepAfter(k);
             }
         }
         g.anyDraw |= g.drawFrames[a];
@@ -279,8 +299,7 @@ void KeepVoices(const BlockVoices& voices, BlockDraws& d, Interleaving& s, const
             s.phase[a] = voices.phase[a][stop - 1];
         const uint32_t kept = g.drawFrames[a] & done;
         if (kept != 0) {
-            const int last = 31 - __builtin_clz(kept);
-            s.nextStep[a] = NextStepAfter(g.drawCount[a][last - g.first]);
+            s.nextStep[a] = NextStepAfter(g.drawCount[a][LastDrawFrame(kept) - g.first]);
             d.voiceMask[a] |= kept;
         }
     }
@@ -319,14 +338,16 @@ void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
         for (int w = 0; w < 2; ++w) {
             for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
                 const int k = w * 64 + __builtin_ctzll(bits);
-                s.previous[k] = s.current[k];
-                s.current[k] = d.rowDrawn[0][k][i];
+                TakeDraw(d.rowDrawn[0][k][i], s.previous[k], s.current[k]);
                 lowest = k < lowest ? k : lowest;
             }
         }
     }
-    if (s.hold)
-        HeldPrefix(s.current, count, lowest, s.prefix);
+    // Up to the lowest key that drew the sums stay; from it on they are those of the last frame.
+    if (s.hold) {
+        for (int k = lowest; k < count; ++k)
+            s.prefix[k] = s.running[k][g.end - 1 - g.first];
+    }
 }
 
 // The AM draws, the numbers taken from the generator, and the state of the voices and FM keys
@@ -354,7 +375,7 @@ void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, i
         const int n = fm.notes[k];
         const uint32_t mask = d.rowMask[0][k];
         if (mask != 0)
-            synth.modulatorNextStep[fm.row][n] = NextStepAfter(HalfCycleIndex(fm.phase[k][31 - __builtin_clz(mask)]));
+            synth.modulatorNextStep[fm.row][n] = NextStepAfterDraws(fm.phase[k], mask);
         synth.modulatorPrevious[fm.row][n] = s.previous[k];
         synth.modulatorCurrent[fm.row][n] = s.current[k];
     }

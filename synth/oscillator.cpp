@@ -12,7 +12,7 @@ double NoteFrequency(double pitch)
 
 double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape)
 {
-    if (waveform > Noise)
+    if (IsSilentWaveform(waveform))
         return 0.0;
     osc.phase += PhaseStep(frequency);
     const double phase = osc.phase;
@@ -31,16 +31,12 @@ double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, co
         return 2.0 * u / p - 1.0;
     }
     default: {  // SampleAndHold, Noise
-        const int32_t k = HalfCycleIndex(phase);
-        if (k >= osc.nextStep) {
-            osc.previousValue = osc.currentValue;
-            osc.currentValue = RandomWaveValue(RandomUnit());
-            osc.nextStep = NextStepAfter(k);
-        }
+        if (DrawsAt(HalfCycleIndex(phase), osc.nextStep))
+            TakeDraw(RandomWaveValue(RandomUnit()), osc.previousValue, osc.currentValue);
         if (waveform == SampleAndHold)
             return osc.currentValue;
         const double t = std::fmod(2.0 * phase, 1.0);
-        return (1.0 - t) * osc.previousValue + t * osc.currentValue;
+        return NoiseLine(t, osc.previousValue, osc.currentValue);
     }
     }
 }

@@ -7,15 +7,23 @@ constexpr int ShiftSize = 397;
 constexpr uint32_t MatrixA = 0x9908b0dfu;
 constexpr uint32_t UpperMask = 0x80000000u;
 constexpr uint32_t LowerMask = 0x7fffffffu;
+constexpr int32_t NeverSeeded = StateSize + 1;  // the index of a generator never seeded
+constexpr uint32_t FallbackSeed = 5489u;  // the seed of a draw made before any seeding
 
+// The generator: its words and the index of the next word to take.
 uint32_t words[StateSize];
-int32_t index = StateSize + 1;  // never seeded
-// The words of the next twists, once values beyond the current words have been read ahead: a
-// ring of `ahead` of them from `aheadFirst`.
+int32_t index = NeverSeeded;
+
+// The words of the next twists, once values beyond the current words have been read ahead, kept
+// for when the generator comes to them (RandomPeekUnits). Reseeding or putting a state back
+// empties it.
 constexpr int MostTwistsAhead = 12;
-uint32_t future[MostTwistsAhead][StateSize];
-int aheadFirst = 0;
-int ahead = 0;
+struct TwistsAhead {
+    uint32_t words[MostTwistsAhead][StateSize];  // a ring of `count` twists from `first`
+    int first;
+    int count;
+};
+TwistsAhead twistsAhead = {{}, 0, 0};
 
 // The twist of `from` into `to`, as the words are twisted in place: from word 227 on, the word
 // ShiftSize ahead, and for the last word the one after it, are already the new ones.
@@ -37,11 +45,12 @@ void TwistInto(const uint32_t* from, uint32_t* to)
 
 void Twist()
 {
-    if (ahead > 0) {
+    TwistsAhead& t = twistsAhead;
+    if (t.count > 0) {
         for (int i = 0; i < StateSize; ++i)
-            words[i] = future[aheadFirst][i];
-        aheadFirst = (aheadFirst + 1) % MostTwistsAhead;
-        --ahead;
+            words[i] = t.words[t.first][i];
+        t.first = (t.first + 1) % MostTwistsAhead;
+        --t.count;
     } else {
         TwistInto(words, words);
     }
@@ -51,12 +60,24 @@ void Twist()
 // The words of the j-th twist from now (j from 1), twisted on first need.
 const uint32_t* FutureWords(int j)
 {
-    while (ahead < j) {
-        const uint32_t* from = ahead == 0 ? words : future[(aheadFirst + ahead - 1) % MostTwistsAhead];
-        TwistInto(from, future[(aheadFirst + ahead) % MostTwistsAhead]);
-        ++ahead;
+    TwistsAhead& t = twistsAhead;
+    while (t.count < j) {
+        const uint32_t* from = t.count == 0 ? words : t.words[(t.first + t.count - 1) % MostTwistsAhead];
+        TwistInto(from, t.words[(t.first + t.count) % MostTwistsAhead]);
+        ++t.count;
     }
-    return future[(aheadFirst + j - 1) % MostTwistsAhead];
+    return t.words[(t.first + j - 1) % MostTwistsAhead];
+}
+
+// Before a word is taken: once every word is taken, the next twist, and before that a generator
+// never seeded is seeded with the fall-back seed, as the reference does.
+void MakeWordsReady()
+{
+    if (index < StateSize)
+        return;
+    if (index == NeverSeeded)
+        RandomSeed(FallbackSeed);
+    Twist();
 }
 
 uint32_t Temper(uint32_t y)
@@ -68,11 +89,17 @@ uint32_t Temper(uint32_t y)
     return y;
 }
 
+// A 32-bit value as a real on [0, 1], both ends included.
+double UnitOf(uint32_t value)
+{
+    return value * (1.0 / 4294967295.0);
+}
+
 }  // namespace
 
 void RandomSeed(uint32_t seed)
 {
-    ahead = 0;
+    twistsAhead.count = 0;
     words[0] = seed;
     for (int i = 1; i < StateSize; ++i)
         words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + static_cast<uint32_t>(i);
@@ -81,17 +108,13 @@ void RandomSeed(uint32_t seed)
 
 uint32_t RandomNext()
 {
-    if (index >= StateSize) {
-        if (index == StateSize + 1)
-            RandomSeed(5489u);
-        Twist();
-    }
+    MakeWordsReady();
     return Temper(words[index++]);
 }
 
 double RandomUnit()
 {
-    return RandomNext() * (1.0 / 4294967295.0);
+    return UnitOf(RandomNext());
 }
 
 void RandomPeekUnits(double* out, int count)
@@ -99,19 +122,19 @@ void RandomPeekUnits(double* out, int count)
     if (index <= StateSize - count) {
         // Within the words already twisted: the generator need not move.
         for (int i = 0; i < count; ++i)
-            out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
+            out[i] = UnitOf(Temper(words[index + i]));
         return;
     }
     const int left = StateSize - index;
     if (index <= StateSize && count - left <= MostTwistsAhead * StateSize) {
         // The rest of the words, then those of the next twists, kept for when they come.
         for (int i = 0; i < left; ++i)
-            out[i] = Temper(words[index + i]) * (1.0 / 4294967295.0);
+            out[i] = UnitOf(Temper(words[index + i]));
         for (int i = left, j = 1; i < count; i += StateSize, ++j) {
             const uint32_t* next = FutureWords(j);
             const int n = count - i < StateSize ? count - i : StateSize;
             for (int w = 0; w < n; ++w)
-                out[i + w] = Temper(next[w]) * (1.0 / 4294967295.0);
+                out[i + w] = UnitOf(Temper(next[w]));
         }
         return;
     }
@@ -124,11 +147,7 @@ void RandomPeekUnits(double* out, int count)
 void RandomSkip(int count)
 {
     while (count > 0) {
-        if (index >= StateSize) {
-            if (index == StateSize + 1)
-                RandomSeed(5489u);
-            Twist();
-        }
+        MakeWordsReady();
         const int take = count < StateSize - index ? count : StateSize - index;
         index += take;
         count -= take;
@@ -146,7 +165,7 @@ RandomState RandomGetState()
 
 void RandomSetState(const RandomState& state)
 {
-    ahead = 0;
+    twistsAhead.count = 0;
     for (int i = 0; i < StateSize; ++i)
         words[i] = state.words[i];
     index = state.index;

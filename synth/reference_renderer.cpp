@@ -12,7 +12,7 @@ double ModulatorRowSum(KeyboardRow row, int32_t octaveShift)
     double sum = 0.0;
     for (int n = LowestKey; n <= HighestKey; ++n) {
         if (synth.noteFlags[row][n] != 0)
-            sum += ModulatorSample(row, n, static_cast<double>(int64_t{octaveShift} * 12 + n));
+            sum += ModulatorSample(row, n, NotePitch(octaveShift, n));
     }
     return sum;
 }
@@ -32,9 +32,9 @@ void RenderFramesReference(int16_t* buffer, int frames)
             const Voice& voice = synth.voices[v];
             if (voice.stage == Idle)
                 continue;
-            // Octave and note are combined as integers, wide enough for any note a score can hold.
-            const double pitch = static_cast<double>(int64_t{synth.voiceOctave} * 12 + voice.note) + fmSum;
-            mix += VoiceSample(v, pitch, amSum) * voice.level;
+            // The bend is 0.0 unless a MIDI pitch bend moved it, and the gain 1.0 but for a MIDI note.
+            const double pitch = (NotePitch(synth.voiceOctave, voice.note) + synth.pitchBend) + fmSum;
+            mix += VoiceSample(v, pitch, amSum) * (synth.voiceGain[v] * voice.level);
         }
 
         mix = synth.overdriveGain * mix;

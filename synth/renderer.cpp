@@ -1,41 +1,73 @@
 #include "synth/renderer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "synth/block_builds.h"
 
 namespace {
 
-const BlockBuild* ChooseBuild()
+bool ProcessorHasAvx2()
 {
 #if defined(DORVANE_HAVE_AVX2_BUILD)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const BlockBuild* ChooseBuild()
+{
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    if (ProcessorHasAvx2())
         return &avx2::build;
 #endif
     return &baseline::build;
 }
 
-// The baseline from the start; the processor's choice is made once, before main, so that the
-// refill never tests the processor.
-const BlockBuild* chosen = &baseline::build;
-const bool chosenAtStart = (chosen = ChooseBuild(), true);
+// The instruction-set build RenderFrames calls. It holds the baseline from the start, before any
+// code runs; the processor's choice replaces it once, before main, so that the refill never tests
+// the processor; ChooseBaselineBuild puts the baseline back.
+struct BuildChoice {
+    const BlockBuild* build;
+};
+
+BuildChoice choice = {&baseline::build};
+const bool chosenAtStart = (choice.build = ChooseBuild(), true);
 
 }  // namespace
 
 const BlockBuild& ChosenBuild()
 {
-    return *chosen;
+    return *choice.build;
 }
 
 void ChooseBaselineBuild()
 {
-    chosen = &baseline::build;
+    choice.build = &baseline::build;
+}
+
+BuildForcing ForceBuild(const char* name)
+{
+    if (std::strcmp(name, baseline::build.name) == 0) {
+        choice.build = &baseline::build;
+        return BuildForced;
+    }
+    if (std::strcmp(name, "avx2") != 0)
+        return BuildUnknown;
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    if (ProcessorHasAvx2()) {
+        choice.build = &avx2::build;
+        return BuildForced;
+    }
+#endif
+    return BuildNotOnThisProcessor;
 }
 
 void RenderFrames(int16_t* buffer, int frames)
 {
-    chosen->renderFrames(buffer, frames);
+    choice.build->renderFrames(buffer, frames);
 }
 
 int16_t SampleFromMix(double mix)

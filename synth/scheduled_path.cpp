@@ -11,22 +11,11 @@ namespace {
 
 constexpr double ScheduleLimit = 536870912.0;  // 2^29: the half-cycle counts stay well inside 32 bits
 
-// The frames (bit i for frame i, among the first `frames`) in which a random oscillator draws,
-// given its phase after each frame, for phases of any size. A phase never falls, so when the
-// count of the last frame is below nextStep no frame draws.
+// The frames among the first `frames` in which an oscillator draws whose phases are too large for
+// the vector test (DrawScan, kept out of the loops that call it).
 uint32_t DrawMaskOfPhases(const double* phase, int frames, int32_t nextStep)
 {
-    if (frames <= 0 || HalfCycleIndex(phase[frames - 1]) < nextStep)
-        return 0;
-    uint32_t mask = 0;
-    for (int i = 0; i < frames; ++i) {
-        const int32_t k = HalfCycleIndex(phase[i]);
-        if (k >= nextStep) {
-            mask |= 1u << i;
-            nextStep = NextStepAfter(k);
-        }
-    }
-    return mask;
+    return DrawScan(phase, 0, frames, nextStep);
 }
 
 // The draws of the keys that draw in frame i, lowest first.
@@ -125,10 +114,8 @@ void MixRandomVoices(BufferWork& work)
     const BlockVoices& voices = work.voices;
     for (int a = 0; a < voices.activeCount; ++a) {
         const uint32_t mask = work.draws.voiceMask[a];
-        if (mask != 0) {
-            const int32_t k = HalfCycleIndex(voices.phase[a][31 - __builtin_clz(mask)]);
-            synth.voiceNextStep[voices.activeSlots[a]] = NextStepAfter(k);
-        }
+        if (mask != 0)
+            synth.voiceNextStep[voices.activeSlots[a]] = NextStepAfterDraws(voices.phase[a], mask);
     }
     RandomVoiceValues(work);
     MixContributions(work);
@@ -176,10 +163,8 @@ void RandomRowValues(BufferWork& work, int r)
     for (int k = 0; k < m.count; ++k) {
         const int n = m.notes[k];
         const uint32_t mask = d.rowMask[r][k];
-        if (mask != 0) {
-            const int last = 31 - __builtin_clz(mask);
-            synth.modulatorNextStep[m.row][n] = NextStepAfter(HalfCycleIndex(m.phase[k][last]));
-        }
+        if (mask != 0)
+            synth.modulatorNextStep[m.row][n] = NextStepAfterDraws(m.phase[k], mask);
         previous[k] = synth.modulatorPrevious[m.row][n];
         current[k] = synth.modulatorCurrent[m.row][n];
     }

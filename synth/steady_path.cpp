@@ -2,6 +2,7 @@
 // scheduled path shares: the voices' phase steps, their phases, their values and the mix.
 #include "synth/block_kernels.h"
 #include "synth/block_renderer.h"
+#include "synth/oscillator.h"
 
 namespace BLOCK_ISA {
 
@@ -25,7 +26,7 @@ void ChooseVoiceMotion(BufferWork& work, int frames)
     VoiceMotion& motion = work.voices.motion;
     if (work.buffer.tablesUsed && fmConstant)
         motion = VoiceMotion::TableSines;
-    else if (synth.waveform[Play] > Noise)
+    else if (IsSilentWaveform(synth.waveform[Play]))
         motion = VoiceMotion::Silent;
     else if (fmConstant)
         motion = VoiceMotion::FixedSteps;
@@ -77,7 +78,7 @@ void AdvanceVoicesWhole(BlockVoices& voices, int frames)
 {
     double start[VoiceCount + 3];
     double step[VoiceCount + 3];
-    const int lanes = (voices.activeCount + 3) & ~3;
+    const int lanes = WholeVectors(voices.activeCount);
     for (int a = 0; a < lanes; ++a) {
         start[a] = a < voices.activeCount ? synth.voicePhase[voices.activeSlots[a]] : 0.0;
         step[a] = a < voices.activeCount ? voices.step[a][0] : 0.0;

@@ -12,8 +12,7 @@
 
 namespace vectormath {
 
-double exp2Table[128][2];
-double inverseTwoPiChunks[InverseTwoPiChunkCount];
+VectorMathTables vectorMathTables;
 
 // sin(TwoPi * phase) for phases the kernels leave alone. Past 2^40 radians the angle is reduced
 // exactly: x / (2 pi) = m 2^e / (2 pi), whose fraction only needs the 192 bits of 1 / (2 pi) that
@@ -107,10 +106,11 @@ namespace {
 // From the extended-precision library: each entry's two halves carry the value to about 64 bits.
 bool BuildTables()
 {
+    VectorMathTables& t = vectorMathTables;
     for (int j = 0; j < 128; ++j) {
         const long double e = std::exp2(static_cast<long double>(j) / 128.0L);
-        exp2Table[j][0] = static_cast<double>(e);
-        exp2Table[j][1] = static_cast<double>(e - static_cast<long double>(exp2Table[j][0]));
+        t.exp2[j][0] = static_cast<double>(e);
+        t.exp2[j][1] = static_cast<double>(e - static_cast<long double>(t.exp2[j][0]));
     }
     for (int i = 0; i < InverseTwoPiChunkCount; ++i) {
         // Bits k + 1 to k + 26 of 1 / (2 pi), k = i - 12: the 26 bits below bit k.
@@ -120,7 +120,7 @@ bool BuildTables()
             const uint64_t bit = b < 1 ? 0u : (inverseTwoPiBits[(b - 1) / 64] >> (63 - (b - 1) % 64)) & 1u;
             chunk = chunk << 1 | bit;
         }
-        inverseTwoPiChunks[i] = static_cast<double>(chunk) * 0x1p-26;
+        t.inverseTwoPiChunks[i] = static_cast<double>(chunk) * 0x1p-26;
     }
     return true;
 }

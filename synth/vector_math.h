@@ -13,9 +13,11 @@ namespace vectormath {
 double SineFallback(double phase);
 
 // Angles from 2^40 radians on, where the vector sine's own reduction no longer holds.
+constexpr double LargeAngle = 0x1p40;
+
 inline bool IsLargeAngle(double x)
 {
-    return std::isfinite(x) && (x >= 0x1p40 || x <= -0x1p40);
+    return std::isfinite(x) && (x >= LargeAngle || x <= -LargeAngle);
 }
 
 // x = angle + quarter pi/2 (mod 2 pi) with |angle| <= pi/4, reduced exactly, for a large angle.

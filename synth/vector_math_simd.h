@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "synth/oscillator.h"
 #include "synth/vector_math.h"
 #include "synth/vector_math_tables.h"
@@ -23,16 +27,24 @@
 
 namespace BLOCK_ISA {
 
-using vectormath::exp2Table;
-using vectormath::inverseTwoPiChunks;
+using vectormath::vectorMathTables;
 using vectormath::ReduceLargeAngle;
 using vectormath::SineFallback;
 
 typedef double V __attribute__((vector_size(32)));
 typedef int64_t VI __attribute__((vector_size(32)));
 typedef uint64_t VU __attribute__((vector_size(32)));
+// Half a vector: what one register holds on the builds without AVX (SSE2, WebAssembly SIMD128).
+typedef double V2 __attribute__((vector_size(16)));
+typedef int64_t VI2 __attribute__((vector_size(16)));
 
 constexpr int Lanes = 4;
+
+// A count of values rounded up to whole vectors.
+constexpr int WholeVectors(int count)
+{
+    return (count + Lanes - 1) & ~(Lanes - 1);
+}
 
 inline V Load(const double* p)
 {
@@ -41,9 +53,28 @@ inline V Load(const double* p)
     return v;
 }
 
+inline V2 LowHalf(V v)
+{
+    return V2{v[0], v[1]};
+}
+
+inline V2 HighHalf(V v)
+{
+    return V2{v[2], v[3]};
+}
+
 inline void Store(double* p, V v)
 {
+#if defined(__SSE2__) && !defined(__AVX__)
+    // Two registers' halves, each stored as it is: a copy of the whole vector would go through
+    // the stack on its way.
+    const V2 low = LowHalf(v);
+    const V2 high = HighHalf(v);
+    std::memcpy(p, &low, sizeof low);
+    std::memcpy(p + 2, &high, sizeof high);
+#else
     std::memcpy(p, &v, sizeof v);
+#endif
 }
 
 inline V Splat(double x)
@@ -51,36 +82,108 @@ inline V Splat(double x)
     return V{x, x, x, x};
 }
 
+// The bits of a vector as integers and back: a cast between vectors of one size keeps the bits
+// (and the values in registers, where a copy through memory would not on two-register vectors).
 inline VI Bits(V v)
 {
-    VI i;
-    std::memcpy(&i, &v, sizeof i);
-    return i;
+    return (VI)v;
 }
 
 inline V FromBits(VI i)
 {
-    V v;
-    std::memcpy(&v, &i, sizeof v);
-    return v;
+    return (V)i;
+}
+
+// Comparisons lane by lane: all ones where a op b holds, else zeros (false for NaN but in
+// NotEqual). The compiler splits four-lane vectors into two registers where the processor has only
+// two-lane ones, but without AVX it splits a comparison into four scalar ones: there each half is
+// compared on its own.
+#if defined(__SSE2__) && !defined(__AVX__)
+inline VI Joined(VI2 low, VI2 high)
+{
+    return VI{low[0], low[1], high[0], high[1]};
+}
+
+inline V Joined(V2 low, V2 high)
+{
+    return V{low[0], low[1], high[0], high[1]};
+}
+
+// {before[3], v[0], v[1], v[2]}: the lanes of v one frame later, after the last of before.
+inline V AfterLast(V before, V v)
+{
+    const V2 low = LowHalf(v);
+    return Joined(__builtin_shufflevector(HighHalf(before), low, 1, 2), __builtin_shufflevector(low, HighHalf(v), 1, 2));
+}
+
+#define DORVANE_LANE_COMPARISON(Name, op)                                          \
+    inline VI Name(V a, V b)                                                        \
+    {                                                                               \
+        return Joined(LowHalf(a) op LowHalf(b), HighHalf(a) op HighHalf(b));        \
+    }
+#else
+inline V AfterLast(V before, V v)
+{
+    return __builtin_shufflevector(before, v, 3, 4, 5, 6);
+}
+
+#define DORVANE_LANE_COMPARISON(Name, op) \
+    inline VI Name(V a, V b)              \
+    {                                     \
+        return a op b;                    \
+    }
+#endif
+#define DORVANE_LANE_COMPARISON_FORMS(Name, op) \
+    inline VI Name(V a, double b)              \
+    {                                          \
+        return Name(a, Splat(b));              \
+    }                                          \
+    inline int Name(double a, double b)        \
+    {                                          \
+        return a op b;                         \
+    }
+DORVANE_LANE_COMPARISON(Less, <)
+DORVANE_LANE_COMPARISON(LessEqual, <=)
+DORVANE_LANE_COMPARISON(Greater, >)
+DORVANE_LANE_COMPARISON(GreaterEqual, >=)
+DORVANE_LANE_COMPARISON(Equal, ==)
+DORVANE_LANE_COMPARISON(NotEqual, !=)
+// With a double for every lane of b; and for one double (as templates for both take them), 1 where
+// it holds, else 0, to be combined with & and | as masks are.
+DORVANE_LANE_COMPARISON_FORMS(Less, <)
+DORVANE_LANE_COMPARISON_FORMS(LessEqual, <=)
+DORVANE_LANE_COMPARISON_FORMS(Greater, >)
+DORVANE_LANE_COMPARISON_FORMS(GreaterEqual, >=)
+DORVANE_LANE_COMPARISON_FORMS(Equal, ==)
+DORVANE_LANE_COMPARISON_FORMS(NotEqual, !=)
+#undef DORVANE_LANE_COMPARISON
+#undef DORVANE_LANE_COMPARISON_FORMS
+
+// Bit l set where lane l has its sign (top) bit set.
+inline uint32_t SignBits(VI lanes)
+{
+#if defined(__AVX__)
+    return static_cast<uint32_t>(__builtin_ia32_movmskpd256(FromBits(lanes)));
+#elif defined(__SSE2__)
+    const V m = FromBits(lanes);
+    const V2 low = __builtin_shufflevector(m, m, 0, 1);
+    const V2 high = __builtin_shufflevector(m, m, 2, 3);
+    return static_cast<uint32_t>(__builtin_ia32_movmskpd(low) | (__builtin_ia32_movmskpd(high) << 2));
+#elif defined(__wasm_simd128__)
+    const VI2 low = __builtin_shufflevector(lanes, lanes, 0, 1);
+    const VI2 high = __builtin_shufflevector(lanes, lanes, 2, 3);
+    return static_cast<uint32_t>(wasm_i64x2_bitmask((v128_t)low) | (wasm_i64x2_bitmask((v128_t)high) << 2));
+#else
+    // Any other processor: the sign bit of each lane.
+    const VU bits = (VU)lanes >> 63;
+    return static_cast<uint32_t>(bits[0] | bits[1] << 1 | bits[2] << 2 | bits[3] << 3);
+#endif
 }
 
 // Bit l set for each lane l of the mask (every lane all ones or all zeros).
 inline uint32_t LaneBits(VI mask)
 {
-#if defined(__AVX__)
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd256(FromBits(mask)));
-#elif defined(__SSE2__)
-    typedef double V2 __attribute__((vector_size(16)));
-    const V m = FromBits(mask);
-    const V2 low = {m[0], m[1]};
-    const V2 high = {m[2], m[3]};
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd(low) | (__builtin_ia32_movmskpd(high) << 2));
-#else
-    // Any other processor: the sign bit of each lane.
-    const VU bits = (VU)mask >> 63;
-    return static_cast<uint32_t>(bits[0] | bits[1] << 1 | bits[2] << 2 | bits[3] << 3);
-#endif
+    return SignBits(mask);
 }
 
 // Whether every lane of a comparison's mask is set.
@@ -175,26 +278,33 @@ inline V CosinePolynomial(V z)
 inline V SineFromReduced(V h, VI quarter)
 {
     const V z = h * h;
-    const VI odd = (quarter & 1) != 0;
-    const uint32_t oddLanes = LaneBits(odd);
+    const uint32_t oddLanes = SignBits((VI)((VU)quarter << 63));  // the low bit of each quarter count
     V value;
     if (oddLanes == 0)
         value = SinePolynomial(h, z);
     else if (oddLanes == 15u)
         value = CosinePolynomial(z);
     else
-        value = Select(odd, CosinePolynomial(z), SinePolynomial(h, z));
+        value = Select(-(quarter & 1), CosinePolynomial(z), SinePolynomial(h, z));  // all ones where odd
     return FromBits(Bits(value) ^ ((quarter & 2) << 62));
+}
+
+// Below this many quarter cycles ReduceFewQuarters holds.
+constexpr double FewQuarters = 8589934592.0;  // 2^33
+
+// x - m * pi/2 for a whole number m below 2^33 in magnitude near x / (pi/2): the first three
+// products are exact and the first difference exact (Sterbenz); the rest stays within 2^-56 of
+// the true reduced angle.
+inline V ReduceFewQuarters(V x, V m)
+{
+    return (((x - m * QuarterHigh) - m * QuarterMid) - m * QuarterLow) - m * QuarterTail;
 }
 
 // x - m * pi/2 for a whole number m below 2^44 in magnitude near x / (pi/2).
 inline V ReduceQuarters(V x, V m)
 {
-    if (AllSet(Abs(m) < 8589934592.0)) {
-        // The first three products are exact and the first difference exact (Sterbenz); the rest
-        // stays within 2^-56 of the true reduced angle.
-        return (((x - m * QuarterHigh) - m * QuarterMid) - m * QuarterLow) - m * QuarterTail;
-    }
+    if (AllSet(Less(Abs(m), Splat(FewQuarters))))
+        return ReduceFewQuarters(x, m);
     // Dekker's exact product of m and TwoPi/4: Quarter * m = prod + err exactly.
     const V split = m * 134217729.0;
     const V mHigh = split - (split - m);
@@ -223,10 +333,11 @@ struct InversePieces {
 __attribute__((always_inline)) inline InversePieces PiecesOf(V x)
 {
     const VU row = (((VU)Bits(x) & INT64_MAX) >> 52) - 1063u;  // e + 12, from 0 at 2^40
+    const auto& chunks = vectorMathTables.inverseTwoPiChunks;
     InversePieces pieces;
     for (int j = 0; j < 5; ++j)
-        pieces.c[j] = V{inverseTwoPiChunks[row[0] + 26 * j], inverseTwoPiChunks[row[1] + 26 * j],
-                        inverseTwoPiChunks[row[2] + 26 * j], inverseTwoPiChunks[row[3] + 26 * j]};
+        pieces.c[j] = V{chunks[row[0] + 26 * j], chunks[row[1] + 26 * j], chunks[row[2] + 26 * j],
+                        chunks[row[3] + 26 * j]};
     return pieces;
 }
 
@@ -271,14 +382,14 @@ __attribute__((always_inline)) inline bool ReduceLargeAngles(V x, const InverseP
     const VI negative = (VI)sign >> 63;
     angle = FromBits((VI)((VU)Bits(reduced) ^ sign));
     quarter = (Bits(biased) ^ negative) - negative;
-    return AllSet(Abs(cycles) >= 0x1p-20);
+    return AllSet(GreaterEqual(Abs(cycles), Splat(0x1p-20)));
 }
 
 // The sine of four phases of which some lie beyond the ordinary reduction (kept out of line, so
 // that the ordinary one stays short).
 __attribute__((noinline)) inline V SineOfLargePhases(V p, V x)
 {
-    if (AllSet((Abs(x) >= 0x1p40) & (Abs(x) < INFINITY))) {  // as IsLargeAngle, in every lane
+    if (AllSet(GreaterEqual(Abs(x), Splat(vectormath::LargeAngle)) & Less(Abs(x), Splat(INFINITY)))) {  // as IsLargeAngle, in every lane
         // Extreme frequency modulation.
         V h;
         VI quarter;
@@ -308,7 +419,10 @@ inline V SineVector(V p)
     const V m = biased - RoundingBias;  // nearest number of quarter cycles
     // Below 2^44 quarter cycles the rounding of x itself (half its last place) keeps the reduced
     // angle within 0.003 of [-pi/4, pi/4], where the polynomials hold.
-    if (AllSet(Abs(m) < 17592186044416.0))  // false for NaN too
+    const V quarters = Abs(m);
+    if (AllSet(Less(quarters, Splat(FewQuarters))))  // the usual case; false for NaN too
+        return SineFromReduced(ReduceFewQuarters(x, m), Bits(biased));
+    if (AllSet(Less(quarters, Splat(17592186044416.0))))
         return SineFromReduced(ReduceQuarters(x, m), Bits(biased));
     return SineOfLargePhases(p, x);
 }
@@ -330,7 +444,8 @@ inline bool HugePhases(V a, V b)
 {
     if (!(std::fabs(a[0]) >= 0x1p42))
         return false;  // the usual case, decided at once
-    return AllSet((Abs(a) >= 0x1p42) & (Abs(TwoPi * a) < INFINITY) & (Abs(b) >= 0x1p42) & (Abs(TwoPi * b) < INFINITY));
+    return AllSet(GreaterEqual(Abs(a), Splat(0x1p42)) & Less(Abs(TwoPi * a), Splat(INFINITY)) &
+                  GreaterEqual(Abs(b), Splat(0x1p42)) & Less(Abs(TwoPi * b), Splat(INFINITY)));
 }
 
 inline void Sines(const double* phase, double* out, int count)
@@ -370,7 +485,7 @@ constexpr double E5 = E4 * Ln2 / 5.0;
 inline V FrequencyVector(V pitch)
 {
     const V y = (pitch - 57.0) / 12.0;  // the exponent, rounded as NoteFrequency rounds it
-    if (!AllSet((y > -1000.0) & (y < 1000.0))) {
+    if (!AllSet(Less(Abs(y), Splat(1000.0)))) {  // false for NaN too
         V value;
         for (int k = 0; k < Lanes; ++k)
             value[k] = NoteFrequency(pitch[k]);
@@ -386,8 +501,21 @@ inline V FrequencyVector(V pitch)
     const VU exponent = ((VU)(ni + 131072) >> 7) - 1u;
     const V scale = FromBits((VI)(exponent << 52));
     const V q = r * (E1 + r * (E2 + r * (E3 + r * (E4 + r * E5))));  // 2^r - 1
-    const V high = V{exp2Table[j[0]][0], exp2Table[j[1]][0], exp2Table[j[2]][0], exp2Table[j[3]][0]};
-    const V low = V{exp2Table[j[0]][1], exp2Table[j[1]][1], exp2Table[j[2]][1], exp2Table[j[3]][1]};
+    // Each lane's table entry, both halves in one load; then the high and the low halves apart.
+    const auto& exp2 = vectorMathTables.exp2;
+    V2 entry[Lanes];
+    for (int l = 0; l < Lanes; ++l)
+        std::memcpy(&entry[l], exp2[j[l]], sizeof entry[l]);
+#if defined(__SSE2__) && !defined(__AVX__)
+    // Paired in registers: whole-vector shuffles would go through memory.
+    const V high = Joined(__builtin_shufflevector(entry[0], entry[1], 0, 2), __builtin_shufflevector(entry[2], entry[3], 0, 2));
+    const V low = Joined(__builtin_shufflevector(entry[0], entry[1], 1, 3), __builtin_shufflevector(entry[2], entry[3], 1, 3));
+#else
+    const V first = __builtin_shufflevector(entry[0], entry[1], 0, 1, 2, 3);
+    const V second = __builtin_shufflevector(entry[2], entry[3], 0, 1, 2, 3);
+    const V high = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+    const V low = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+#endif
     return 440.0 * ((high + (low + high * q)) * scale);
 }
 
@@ -396,15 +524,37 @@ inline void Frequencies(const double* pitch, double* out, int count)
     Map(pitch, out, count, 57.0, FrequencyVector);
 }
 
-constexpr double Two52 = 4503599627370496.0;
+// floor(x) for x from 0 to below 2^52, exactly: the processor's rounding down where it has one
+// (AVX, WebAssembly SIMD128), else the nearest whole number (Two52, oscillator.h), less one where
+// that lies above x (t - 0.0 is t); for one double the library's floor.
+inline V WholePart(V x)
+{
+#if defined(__AVX__)
+    return __builtin_ia32_roundpd256(x, 9);  // toward minus infinity, no inexact exception
+#elif defined(__wasm_simd128__)
+    const V2 low = (V2)wasm_f64x2_floor((v128_t)__builtin_shufflevector(x, x, 0, 1));
+    const V2 high = (V2)wasm_f64x2_floor((v128_t)__builtin_shufflevector(x, x, 2, 3));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+#else
+    const V t = (x + Two52) - Two52;
+    return t - FromBits(Bits(Splat(1.0)) & Greater(t, x));
+#endif
+}
+
+inline double WholePart(double x)
+{
+    return std::floor(x);
+}
 
 // fmod(x, 1.0) for x >= 0, exactly: x - floor(x); NaN for an infinite or NaN x.
 inline V Fraction(V x)
 {
-    V t = (x + Two52) - Two52;  // the nearest integer, for x below 2^52
-    t = Select(t > x, t - 1.0, t);
-    t = Select(x < Two52, t, x);  // from 2^52 on every double is an integer; inf and NaN stay
+#if defined(__AVX__) || defined(__wasm_simd128__)
+    return x - WholePart(x);  // the rounding down keeps a whole number, inf and NaN as they are
+#else
+    const V t = Select(Less(x, Splat(Two52)), WholePart(x), x);  // from 2^52 on every double is an integer; inf and NaN stay
     return x - t;
+#endif
 }
 
 }  // namespace BLOCK_ISA

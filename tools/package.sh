@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target package >/dev/null
-cmake --preset native -DDORVANE_WINDOWS_EXE="$PWD/build/windows/app/dorvane.exe" >/dev/null
+# The windows preset's program, whatever the cache held before.
+cmake --preset native -UDORVANE_WINDOWS_EXE >/dev/null
 cmake --build --preset native -j "$jobs" --target package >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)

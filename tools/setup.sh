@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need from Debian's packages; skips what is already there.
+# Installs what is needed from Debian's packages; skips what is already there.
+#   setup.sh        everything the builds and the tests need, the browser tests' npm packages too
+#   setup.sh run    only what building and starting the window needs (tools/run.sh)
+#   setup.sh web    only what building and serving the page needs (tools/web.sh)
 set -euo pipefail
 
-packages=(
-  cmake g++ make ninja-build python3 googletest libbenchmark-dev clang libclang-rt-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb xdotool imagemagick sox alsa-utils fonts-ipafont-gothic x11-utils
-  emscripten chromium nodejs
-  help2man
+# Building dorvane.exe (the windows preset configures its tests too, hence googletest) and
+# starting it under Wine with Japanese labels; python3 makes the guide.
+run_packages=(
+  cmake make python3 googletest g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64 fonts-ipafont-gothic
 )
+web_packages=(cmake make python3 emscripten nodejs)
+test_packages=(
+  ninja-build g++ libbenchmark-dev clang libclang-rt-dev
+  xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
+  nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev python3-mido
+  flac vorbis-tools opus-tools mpg123 lintian linux-perf
+)
+
+case "${1-}" in
+  run) packages=("${run_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  "") packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: setup.sh [run|web]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,8 +33,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# npm comes with some builds of nodejs and is a package of its own with Debian's.
-if ! command -v npm >/dev/null 2>&1; then
+# npm comes with some builds of nodejs and is a package of its own with Debian's; only the
+# browser tests need it.
+if [ -z "${1-}" ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 
@@ -34,7 +51,7 @@ fi
 
 # The browser tests' driver, from npm at the versions of the lock file.
 web_tests="$(dirname "$0")/../tests/web"
-if [ ! -d "$web_tests/node_modules/puppeteer-core" ]; then
+if [ -z "${1-}" ] && [ ! -d "$web_tests/node_modules/puppeteer-core" ]; then
   echo "setup: installing the browser tests' npm packages" >&2
   (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error) >&2
 fi

@@ -8,9 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-# Debian's emscripten finds its Node modules there and ships its cache prebuilt.
-export NODE_PATH=/usr/share/nodejs
-unset EM_CACHE
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in native native-sanitize windows web; do
@@ -25,6 +22,7 @@ ctest --preset native-sanitize -j "$jobs"
 ctest --preset web
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
+bash tests/package/lintian_test.sh "$(echo "$packages" | grep '\.deb$')"
 bash tests/package/deb_test.sh "$(echo "$packages" | grep '\.deb$')" "$version"
 
 source tools/wine-env.sh

@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
-# Debian's emscripten finds its Node modules there and ships its cache prebuilt.
-export NODE_PATH=/usr/share/nodejs
-unset EM_CACHE
+bash tools/setup.sh web
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)" --target dorvane-web
 

@@ -14,21 +14,26 @@ wine_env_start() {
 pcm.!default { type file; slave.pcm "null"; file "$DORVANE_CAPTURE"; format "raw" }
 ASOUND
 
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      break
-    fi
-  done
-  Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes the first free display number itself (an atomic lock, so that runs started side by
+  # side never share one) and writes it to the file once it accepts connections.
+  local shown=$DORVANE_WINE_TMP/display
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$shown" >/dev/null 2>&1 &
   DORVANE_XVFB_PID=$!
-  export DISPLAY=:$n
+  trap wine_env_stop EXIT
   local i
-  for i in $(seq 1 100); do
-    [ -e /tmp/.X11-unix/X$n ] && break
+  for i in $(seq 1 300); do
+    grep -q '^[0-9][0-9]*$' "$shown" 2>/dev/null && break
+    if ! kill -0 "$DORVANE_XVFB_PID" 2>/dev/null; then
+      echo "Xvfb ended before it showed a display" >&2
+      return 1
+    fi
     sleep 0.1
   done
-  trap wine_env_stop EXIT
+  if ! grep -q '^[0-9][0-9]*$' "$shown"; then
+    echo "Xvfb showed no display within 30 s" >&2
+    return 1
+  fi
+  export DISPLAY=:$(cat "$shown")
   # Create the prefix, then keep one persistent wineserver and its services for the whole session,
   # started here with their output discarded: a test's own wine process then leaves nothing
   # behind that holds the test's output open after it ends.

@@ -1,16 +1,14 @@
 // Windows side: the panel's child windows; their table (ui/panel_layout.h) and the trackbar
-// mappings (app/trackbars.h) are portable.
+// mappings (ui/trackbars.h) are portable.
 #include "ui/control_panel.h"
 
 #include <commctrl.h>
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
-#include "app/trackbars.h"
-#include "record/record_win.h"
-#include "score/score_win.h"
-#include "score/sequencer.h"
+#include "score/parser.h"
 #include "ui/panel_layout.h"
+#include "ui/trackbars.h"
 
 namespace {
 
@@ -38,17 +36,6 @@ ChildWindowClass ClassOfKind(PanelKind kind)
     return {"STATIC", LabelStyle};
 }
 
-// Which waveform a list sets, by its id; -1 for a control that is not a list.
-int WaveformRowOfList(int id)
-{
-    switch (id) {
-    case VoiceWaveformListId: return Play;
-    case FmWaveformListId: return FrequencyModulation;
-    case AmWaveformListId: return AmplitudeModulation;
-    default: return -1;
-    }
-}
-
 void SetUpTrackbar(HWND trackbar, int id)
 {
     const TrackbarSetup* setup = FindTrackbar(id);
@@ -62,8 +49,8 @@ void SetUpTrackbar(HWND trackbar, int id)
 
 void SetUpWaveformList(HWND list, int id)
 {
-    for (int i = 0; i < WaveformNameCount; ++i) {
-        LPARAM item = reinterpret_cast<LPARAM>(waveformNames[i]);
+    for (int i = 0; i < WaveformCount; ++i) {
+        LPARAM item = reinterpret_cast<LPARAM>(waveformListItems[i]);
         if (id == FmWaveformListId)
             SendMessageA(list, CB_ADDSTRING, 0, item);
         else
@@ -85,6 +72,8 @@ void CreateControlPanel(HWND window, HINSTANCE instance)
         case PanelKind::CheckBox: SendMessageA(control, BM_SETCHECK, BST_UNCHECKED, 0); break;
         case PanelKind::Trackbar: SetUpTrackbar(control, child.id); break;
         case PanelKind::WaveformList: SetUpWaveformList(control, child.id); break;
+        // As much as the score text holds, on every platform (some default to less).
+        case PanelKind::ScoreBox: SendMessageA(control, EM_LIMITTEXT, ScoreTextSize - 1, 0); break;
         case PanelKind::StatusBar:
             SendMessageA(control, SB_SIMPLE, TRUE, 0);
             SendMessageA(control, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(StartStatusText));
@@ -94,21 +83,12 @@ void CreateControlPanel(HWND window, HINSTANCE instance)
     }
 }
 
-void OnCommand(HWND window, int id, HWND control, UINT code)
+void OnWaveformList(HWND window, int id, HWND control, UINT code)
 {
     int row = WaveformRowOfList(id);
-    if (row >= 0) {
-        if (code == CBN_SELCHANGE) {
-            synth.waveform[row] = static_cast<uint32_t>(SendMessageA(control, CB_GETCURSEL, 0, 0));
-            SetFocus(window);
-        }
-        return;
-    }
-    switch (id) {
-    case RecordBoxId: ToggleRecording(window, control); break;
-    case PlayButtonId: StartPlayback(window); break;
-    case StopButtonId: StopPlayback(); break;
-    default: break;
+    if (row >= 0 && code == CBN_SELCHANGE) {
+        synth.waveform[row] = static_cast<uint32_t>(SendMessageA(control, CB_GETCURSEL, 0, 0));
+        SetFocus(window);
     }
 }
 

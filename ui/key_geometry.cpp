@@ -16,6 +16,8 @@ const int32_t blackKeySlots[BlackKeyCount] = {
     26, 27, 28, 30, 31, 33, 34, 35, 37, 38, 40, 41, 42, 44, 45, 47, 48, 49,
 };
 
+const uint32_t keyFillColours[KeyFillCount] = {0x000000, 0xFFFFFF};
+
 KeyRect whiteKeyRects[RowCount][WhiteKeyCount];
 KeyRect blackKeyRects[RowCount][BlackKeyCount];
 
@@ -61,4 +63,17 @@ bool HitTestKeys(int x, int y, int firstRow, KeyHit* hit)
         }
     }
     return false;
+}
+
+void PaintContent(const int32_t (&noteFlags)[RowCount][NoteCount], PaintedKey (&keys)[PaintedKeyCount])
+{
+    int k = 0;
+    for (int r = 0; r < RowCount; ++r) {
+        for (int j = 0; j < WhiteKeyCount; ++j)
+            keys[k++] = PaintedKey{whiteKeyRects[r][j], noteFlags[r][whiteKeyNotes[j]] != 0 ? BlackFill : WhiteFill};
+    }
+    for (int r = 0; r < RowCount; ++r) {
+        for (int j = 0; j < BlackKeyCount; ++j)
+            keys[k++] = PaintedKey{blackKeyRects[r][j], noteFlags[r][blackKeyNotes[j]] != 0 ? WhiteFill : BlackFill};
+    }
 }

@@ -1,5 +1,6 @@
 // Portable: the three drawn 88-key keyboards as geometry: the note of each key, the rectangle of
-// each key in client coordinates, and the key under a point. No platform headers here.
+// each key in client coordinates, the key under a point, and what a paint draws. No platform
+// headers here.
 #pragma once
 
 #include <cstdint>
@@ -33,3 +34,24 @@ void BuildKeyboardGeometry();
 
 // The key under the point in rows firstRow to 2: black keys first, edges included.
 bool HitTestKeys(int x, int y, int firstRow, KeyHit* hit);
+
+// The colours a paint uses, 0xRRGGBB.
+enum KeyFill : int32_t { BlackFill = 0, WhiteFill = 1 };
+constexpr int KeyFillCount = 2;
+extern const uint32_t keyFillColours[KeyFillCount];
+constexpr uint32_t KeyBorderColour = 0x000000;
+
+// One key as a paint draws it: its rectangle filled with its colour, with a one-pixel border of
+// KeyBorderColour along the inside of its edges, the right and bottom edges left outside (as a
+// Windows Rectangle call draws it).
+struct PaintedKey {
+    KeyRect rect;
+    KeyFill fill;
+};
+
+constexpr int PaintedKeyCount = RowCount * (WhiteKeyCount + BlackKeyCount);
+
+// The keys in the order they are drawn, later ones over earlier ones: the white keys of the three
+// rows, then the black keys on top. A key lit in noteFlags is drawn in the other colour: a lit
+// white key black, a lit black key white.
+void PaintContent(const int32_t (&noteFlags)[RowCount][NoteCount], PaintedKey (&keys)[PaintedKeyCount]);

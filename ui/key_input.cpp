@@ -1,8 +1,6 @@
 // Windows side: unpacks a key message, writes the key-code label, asks for the repaint.
 #include "ui/key_input.h"
 
-#include <cstdio>
-
 #include "app/control_ids.h"
 
 namespace {
@@ -12,11 +10,8 @@ constexpr UINT RepeatedKeyDown = 0x4000;  // was already down, not a release
 
 void ShowKeyCode(HWND window, WPARAM virtualKey, bool isDown)
 {
-    char text[24];
-    if (isDown)
-        std::snprintf(text, sizeof text, "%02llX", static_cast<unsigned long long>(virtualKey));
-    else
-        std::snprintf(text, sizeof text, "   ");
+    char text[KeyCodeLabelSize];
+    KeyCodeLabelText(static_cast<unsigned long long>(virtualKey), isDown, text);
     SetWindowTextA(GetDlgItem(window, KeyCodeLabelId), text);
 }
 
@@ -29,5 +24,11 @@ void OnKey(HWND window, WPARAM virtualKey, bool isDown, UINT keyFlags)
     int code = virtualKey < static_cast<WPARAM>(KeyMapSize) ? static_cast<int>(virtualKey) : -1;
     bool isRepeat = (keyFlags & RepeatMask) == RepeatedKeyDown;
     if (PlayKey(code, isDown, isRepeat))
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+void OnKillFocus(HWND window)
+{
+    if (ReleaseHeldKeys())
         InvalidateRect(window, nullptr, FALSE);
 }

@@ -1,4 +1,5 @@
-// Windows side: unpacks the mouse messages, takes the focus, paints the three keyboards.
+// Windows side: unpacks the mouse messages, takes the focus, paints the three keyboards as
+// PaintContent (ui/key_geometry.h) describes them.
 #include "ui/keyboards.h"
 
 #include "app/synth_state.h"
@@ -9,6 +10,11 @@ namespace {
 void Repaint(HWND window)
 {
     InvalidateRect(window, nullptr, FALSE);
+}
+
+COLORREF ColourRef(uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 }  // namespace
@@ -40,33 +46,27 @@ void OnMouseMove(HWND, int, int)
 
 void OnPaint(HWND window)
 {
+    static PaintedKey keys[PaintedKeyCount];
+    PaintContent(synth.noteFlags, keys);
+
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HBRUSH blackBrush = CreateSolidBrush(RGB(0, 0, 0));
-    HBRUSH whiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+    HPEN pen = CreatePen(PS_SOLID, 1, ColourRef(KeyBorderColour));
+    HBRUSH brushes[KeyFillCount];
+    for (int f = 0; f < KeyFillCount; ++f)
+        brushes[f] = CreateSolidBrush(ColourRef(keyFillColours[f]));
     HGDIOBJ savedPen = SelectObject(dc, pen);
-    HGDIOBJ savedBrush = SelectObject(dc, whiteBrush);
+    HGDIOBJ savedBrush = SelectObject(dc, brushes[WhiteFill]);
 
-    for (int r = 0; r < 3; ++r) {
-        for (int j = 0; j < WhiteKeyCount; ++j) {
-            SelectObject(dc, synth.noteFlags[r][whiteKeyNotes[j]] != 0 ? blackBrush : whiteBrush);
-            const KeyRect& key = whiteKeyRects[r][j];
-            Rectangle(dc, key.left, key.top, key.right, key.bottom);
-        }
-    }
-    for (int r = 0; r < 3; ++r) {
-        for (int j = 0; j < BlackKeyCount; ++j) {
-            SelectObject(dc, synth.noteFlags[r][blackKeyNotes[j]] != 0 ? whiteBrush : blackBrush);
-            const KeyRect& key = blackKeyRects[r][j];
-            Rectangle(dc, key.left, key.top, key.right, key.bottom);
-        }
+    for (const PaintedKey& key : keys) {
+        SelectObject(dc, brushes[key.fill]);
+        Rectangle(dc, key.rect.left, key.rect.top, key.rect.right, key.rect.bottom);
     }
 
     SelectObject(dc, savedPen);
     SelectObject(dc, savedBrush);
     DeleteObject(pen);
-    DeleteObject(blackBrush);
-    DeleteObject(whiteBrush);
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
     EndPaint(window, &paint);
 }

@@ -1,5 +1,7 @@
 #include "ui/note_input.h"
 
+#include <cstdio>
+
 #include "app/synth_state.h"
 #include "ui/key_geometry.h"
 
@@ -21,11 +23,19 @@ namespace {
 // The computer keyboard refuses a note while this many of its notes are counted as held.
 constexpr int32_t KeyboardNoteLimit = 16;
 
-bool PressNote(int32_t note)
+bool Sounding(const Voice& voice)
+{
+    return voice.stage != Idle && voice.stage != Release;
+}
+
+}  // namespace
+
+int32_t PressKeyboardNote(int32_t note)
 {
     if (synth.activeVoices >= KeyboardNoteLimit)
-        return false;
-    StartVoice(synth.voices[synth.nextVoice], note);
+        return -1;
+    const int32_t slot = synth.nextVoice;
+    StartVoice(synth.voices[slot], note);
     synth.activeVoices += 1;
     // The next note takes the highest idle slot, or this one again if none is idle.
     for (int i = 0; i < VoiceCount; ++i) {
@@ -33,13 +43,13 @@ bool PressNote(int32_t note)
             synth.nextVoice = i;
     }
     synth.noteFlags[Play][note] = 1;
-    return true;
+    return slot;
 }
 
-bool ReleaseNote(int32_t note)
+bool ReleaseKeyboardNote(int32_t note)
 {
     for (Voice& voice : synth.voices) {
-        if (voice.note == note && voice.stage != Idle && voice.stage != Release) {
+        if (voice.note == note && Sounding(voice)) {
             ReleaseVoice(voice);
             synth.noteFlags[Play][note] = 0;
             return true;
@@ -48,14 +58,20 @@ bool ReleaseNote(int32_t note)
     return false;
 }
 
-}  // namespace
-
 void BuildKeyMap()
 {
     for (int32_t& entry : keyMap)
         entry = -1;
     for (int k = 0; k < KeyCount; ++k)
         keyMap[keyCodes[k]] = k;
+}
+
+void KeyCodeLabelText(unsigned long long virtualKey, bool isDown, char (&text)[KeyCodeLabelSize])
+{
+    if (isDown)
+        std::snprintf(text, sizeof text, "%02llX", virtualKey);
+    else
+        std::snprintf(text, sizeof text, "   ");
 }
 
 bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
@@ -68,7 +84,39 @@ bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
     if (k < 0 || isRepeat)
         return false;
     int32_t note = k + LowestKeyboardNote;
-    return isDown ? PressNote(note) : ReleaseNote(note);
+    if (isDown) {
+        const int32_t slot = PressKeyboardNote(note);
+        if (slot >= 0)
+            synth.heldKeySlot[note] = slot + 1;
+        return slot >= 0;
+    }
+    synth.heldKeySlot[note] = 0;
+    return ReleaseKeyboardNote(note);
+}
+
+bool ReleaseHeldKeys()
+{
+    // The voice of a held left button is the mouse's, whichever note it plays.
+    const int32_t mouseSlot = synth.mouseVoiceHeld != 0 ? synth.nextVoice : -1;
+    bool changed = false;
+    for (int32_t note = 0; note < NoteCount; ++note) {
+        if (synth.heldKeySlot[note] == 0)
+            continue;
+        const int32_t slot = synth.heldKeySlot[note] - 1;
+        synth.heldKeySlot[note] = 0;
+        Voice& voice = synth.voices[slot];
+        if (slot != mouseSlot && voice.note == note && Sounding(voice)) {
+            ReleaseVoice(voice);
+            changed = true;
+        }
+        // Dark even when a later note took the slot over, unless the mouse sounds this note.
+        const bool mouseNote = mouseSlot >= 0 && synth.voices[mouseSlot].note == note;
+        if (synth.noteFlags[Play][note] != 0 && !mouseNote) {
+            synth.noteFlags[Play][note] = 0;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool LeftButtonLive()

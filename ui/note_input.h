@@ -25,6 +25,24 @@ void BuildKeyMap();
 // note into Release.
 bool PlayKey(int virtualKey, bool isDown, bool isRepeat);
 
+// The computer keyboard's key-down and key-up of a note, shared with the MIDI input. A key-down
+// starts the note in slot nextVoice unless 16 counted notes are held, picks the next slot and
+// lights the key; it returns the slot taken, or -1 when the note is refused. A key-up puts the
+// first sounding voice of the note into Release and darkens its key; it returns whether one did.
+int32_t PressKeyboardNote(int32_t note);
+bool ReleaseKeyboardNote(int32_t note);
+
+// The key-code label's text for a key that went down or up: while it is down its virtual-key code
+// in hexadecimal, upper-case, at least two digits; once it is up, three spaces.
+constexpr int KeyCodeLabelSize = 24;
+void KeyCodeLabelText(unsigned long long virtualKey, bool isDown, char (&text)[KeyCodeLabelSize]);
+
+// The keyboard focus left the instrument, so the key-ups of the keys held now will go elsewhere:
+// each note that a held computer key started is released from its slot as its key-up would
+// release it, and its lit key goes dark. Other voices of the same note (the mouse's, the score's)
+// sound on, and so does a slot that has taken another note since the press.
+bool ReleaseHeldKeys();
+
 // While a score plays, the left button does nothing at all on the drawn keyboards.
 bool LeftButtonLive();
 

@@ -23,7 +23,7 @@ constexpr PanelKind List = PanelKind::WaveformList;
 
 }  // namespace
 
-const char* const waveformNames[WaveformNameCount] = {
+const char* const waveformListItems[WaveformCount] = {
     "\x90\xb3\x8c\xb7\x94\x67",              // sine wave
     LABEL_SQUARE,                            // square wave
     "\x83\x6d\x83\x52\x83\x4d\x83\x8a\x94\x67",  // sawtooth wave
@@ -80,3 +80,14 @@ const PanelControl panelControls[PanelControlCount] = {
     {PanelKind::Button, "Stop", 450, 300, 50, 20, StopButtonId},
     {PanelKind::StatusBar, nullptr, 0, 0, 0, 0, StatusBarId},
 };
+
+const int32_t waveformListIds[RowCount] = {VoiceWaveformListId, FmWaveformListId, AmWaveformListId};
+
+int32_t WaveformRowOfList(int32_t id)
+{
+    for (int32_t row = 0; row < RowCount; ++row) {
+        if (waveformListIds[row] == id)
+            return row;
+    }
+    return -1;
+}

@@ -21,6 +21,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from waiting import TimedOut, open_by_any_process, wait_until  # noqa: E402,F401
+
 RATE = 192000
 FRAME_BYTES = 4
 BUFFER_FRAMES = 4000
@@ -51,22 +54,37 @@ def semitones(measured, expected):
     return 12.0 * math.log2(measured / expected)
 
 
-def _free_display():
-    for n in range(150, 250):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise HarnessError("no free X display number")
+def _start_xvfb():
+    """An Xvfb on the first free display, chosen by Xvfb itself (an atomic lock, so that test runs
+    side by side never share one); returns the process and the display number once it accepts
+    connections."""
+    read_end, write_end = os.pipe()
+    try:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        os.close(write_end)
+    shown = b""
+    try:
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            os.set_blocking(pipe.fileno(), False)
 
-
-def wait_until(predicate, timeout, interval=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
+            def number_shown():
+                nonlocal shown
+                if xvfb.poll() is not None:
+                    raise HarnessError("Xvfb ended before it showed a display")
+                try:
+                    shown += pipe.read() or b""
+                except BlockingIOError:
+                    pass
+                return shown.endswith(b"\n")
+            wait_until(number_shown, 30, 0.05, "Xvfb to show its display")
+    except BaseException:
+        xvfb.kill()
+        xvfb.wait(10)
+        raise
+    return xvfb, int(shown)
 
 
 class Session:
@@ -84,15 +102,11 @@ class Session:
             env["WINEPREFIX"] = os.path.join(self.tmp, "prefix")
             env["HOME"] = os.path.join(self.tmp, "home")
             os.makedirs(env["HOME"])
-            n = _free_display()
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", ":%d" % n, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            env["DISPLAY"] = ":%d" % n
             self.own_prefix = True
             self.env = env
             try:
-                wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % n), 10, what="Xvfb")
+                self.xvfb, n = _start_xvfb()
+                env["DISPLAY"] = ":%d" % n
                 subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=120)
                 # Unmanaged windows close at once; managed ones make Wine wait for a window
@@ -118,6 +132,51 @@ class Session:
         out = self.xdotool("search", "--name", "^%s$" % name, check=False)
         return [int(w) for w in out.split()]
 
+    def window_pid(self, window):
+        """The process that made the window, as Wine records it on the X window (0 if unknown)."""
+        out = self.xdotool("getwindowpid", window, check=False).strip()
+        return int(out) if out.isdigit() else 0
+
+    def describe_window(self, window):
+        """The window's process and the folder it runs in, which names the launch it came from."""
+        pid = self.window_pid(window)
+        try:
+            where = os.readlink("/proc/%d/cwd" % pid)
+        except OSError:
+            where = "?"
+        return "window %d of process %d in %s" % (window, pid, where)
+
+    def geometry(self, window):
+        """The size of the X window, (width, height)."""
+        out = self.xdotool("getwindowgeometry", window)
+        for line in out.splitlines():
+            if "Geometry:" in line:
+                w, h = line.split(":")[1].strip().split("x")
+                return int(w), int(h)
+        raise HarnessError("no geometry for window %s: %r" % (window, out))
+
+    def client_area(self, window):
+        """The X window's size and where the client area of the program's size starts in it.
+
+        A managed window's X window is its client area; an unmanaged one's is the whole window,
+        frame and caption drawn by Wine, with the client area inside. The size is taken once it
+        reads as one of those twice in a row, never while Wine still sets the window up."""
+        sizes = [None]
+
+        def settled():
+            size = self.geometry(window)
+            w, h = size
+            framed = w == CLIENT_WIDTH or (w > CLIENT_WIDTH and h - CLIENT_HEIGHT > w - CLIENT_WIDTH)
+            same = size == sizes[-1]
+            sizes.append(size)
+            return same and h >= CLIENT_HEIGHT and framed
+        try:
+            wait_until(settled, 10, 0.05, "the window's X geometry to settle")
+        except TimedOut:
+            raise HarnessError("the window's X geometry did not settle: %s" % sizes[-3:])
+        w, h = sizes[-1]
+        return sizes[-1], ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
+
     def close(self):
         if self.own_prefix:
             # Only the wineserver of this session's own prefix.
@@ -134,14 +193,14 @@ class Session:
         if not os.environ.get("DORVANE_KEEP_TMP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def launch(self, exe):
+    def launch(self, exe, args=()):
         # Wine itself now and then fails to start a process on a loaded machine (exit code 1, no
         # window, before the program's first line runs); that one failure is retried once, with
         # Wine's own words printed. A program that ends early twice fails the test.
         for attempt in (1, 2):
             self.launches += 1
             try:
-                return App(self, exe, os.path.join(self.tmp, "run%d" % self.launches))
+                return App(self, exe, os.path.join(self.tmp, "run%d" % self.launches), args)
             except EndedEarly as early:
                 if attempt == 2:
                     raise
@@ -151,7 +210,7 @@ class Session:
 class App:
     """One launch of dorvane.exe, from start to close."""
 
-    def __init__(self, session, exe, root):
+    def __init__(self, session, exe, root, args=()):
         self.session = session
         self.root = root
         self.workdir = os.path.join(root, "work")
@@ -166,35 +225,25 @@ class App:
         env["HOME"] = self.home
         env["LC_ALL"] = "ja_JP.UTF-8"
         self.env = env
-        before = set(session.windows_named("Dorvane"))
+        before = session.windows_named("Dorvane")
         if before:
-            raise HarnessError("another Dorvane window is already on the display")
+            raise HarnessError("another Dorvane window is already on the display: %s"
+                               % "; ".join(session.describe_window(w) for w in before))
         self.log = os.path.join(root, "wine.log")
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(["wine", exe], cwd=self.workdir, env=env,
+            self.process = subprocess.Popen(["wine", exe] + list(args), cwd=self.workdir, env=env,
                                             stdout=subprocess.DEVNULL, stderr=log,
                                             start_new_session=True)
         self.exit_code = None
         self.held = set()
         try:
             self.window = wait_until(self._find_window, 60, 0.1, "the window \"Dorvane\"")
-            self.x_size = self._geometry()
-            # A managed window's X window is its client area; an unmanaged one's is the whole
-            # window, frame and caption drawn by Wine, with the client area inside.
-            w, h = self.x_size
-            self.origin = ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
+            self.x_size, self.origin = session.client_area(self.window)
             self.focus()
         except BaseException:
             self.kill()
             raise
 
-    def _geometry(self):
-        out = self.session.xdotool("getwindowgeometry", self.window)
-        for line in out.splitlines():
-            if "Geometry:" in line:
-                w, h = line.split(":")[1].strip().split("x")
-                return int(w), int(h)
-        raise HarnessError("no geometry for window %s: %r" % (self.window, out))
 
     def _find_window(self):
         if self.process.poll() is not None:
@@ -202,8 +251,15 @@ class App:
                 said = log.read()[-2000:].decode("utf-8", "replace").strip() or "nothing"
             raise EndedEarly("dorvane.exe ended before its window appeared (code %s)"
                              % self.process.returncode, said)
+        # Only this launch's own window: one that another process shows under the same name is
+        # not the program under test.
         found = self.session.windows_named("Dorvane")
-        return found[0] if found else None
+        mine = [w for w in found if self.session.window_pid(w) == self.process.pid]
+        others = [w for w in found if w not in mine]
+        if others:
+            raise HarnessError("another Dorvane window appeared: %s"
+                               % "; ".join(self.session.describe_window(w) for w in others))
+        return mine[0] if mine else None
 
     # ---- lifetime
 
@@ -228,15 +284,22 @@ class App:
     def focus(self):
         """Gives the window the X input focus, if it has not got it; Wine then makes it the
         active window, and the keyboard reaches whichever of its controls has the focus."""
-        if self.session.xdotool("getwindowfocus", check=False).strip() != str(self.window):
+        def focused():
+            if self.session.xdotool("getwindowfocus", check=False).strip() == str(self.window):
+                return True
             self.session.xdotool("windowfocus", self.window, check=False)
-            time.sleep(0.1)
+            return False
+        # Wine reads the focus change from the X server before any key sent after it.
+        wait_until(focused, 10, 0.02, "the X input focus on the window")
 
     def kill(self):
+        """Ends the program outright, as a task manager would: that process alone. The processes
+        it started for the whole prefix (Wine's desktop process among them) share its process
+        group and serve the next launches, so the group is left alone."""
         self.release_all()
         if self.process.poll() is None:
             try:
-                os.killpg(self.process.pid, signal.SIGKILL)
+                os.kill(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
             try:
@@ -273,6 +336,27 @@ class App:
         data = data[:len(data) // FRAME_BYTES * FRAME_BYTES]
         values = struct.unpack("<%dh" % (len(data) // 2), data)
         return list(values[0::2]), list(values[1::2])
+
+    def midi_post(self, *words):
+        """What midi-post prints when run with the words against this window: a MIDI message
+        posted, or a control's state read back."""
+        r = subprocess.run(["wine", PROGRAMS["midi"]] + [str(w) for w in words], env=self.env,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            raise HarnessError("midi-post %s: exit %d, %s" % (" ".join(map(str, words[:3])),
+                                                              r.returncode, r.stderr.strip()))
+        return r.stdout.strip()
+
+    def wait_for_thumb(self, control, position):
+        """Waits until the trackbar's thumb stands at position, as the program reports it."""
+        seen = []
+        def there():
+            seen.append(self.midi_post("thumb", control))
+            return seen[-1] == str(position)
+        try:
+            wait_until(there, 10, 0.1, "the thumb of trackbar %d at %d" % (control, position))
+        except TimedOut as e:
+            raise AssertionError("%s; it stands at %s" % (e, seen[-1] if seen else "?"))
 
     def wav_files(self):
         return sorted(f for f in os.listdir(self.workdir) if f.endswith(".wav"))
@@ -526,6 +610,7 @@ class Panel:
     def __init__(self, app):
         self.app = app
         self.score_length = 0
+        self.recording = None  # the file of the recording under way
 
     def page(self, control, end, times=1):
         """Clicks the trackbar's channel near one end: one page toward it per click."""
@@ -544,15 +629,17 @@ class Panel:
         time.sleep(0.05)
 
     def choose_waveform(self, control, steps):
-        """Moves a waveform list down by the given number of items, one opening per item."""
+        """Moves a waveform list down by the given number of items, one opening per item, each
+        once the program shows the item before it chosen."""
         x, y = WAVEFORM_LISTS[control]
+        item = int(self.app.midi_post("list", control))
         for _ in range(steps):
             self.app.click(x + 50, y + 10)
-            time.sleep(0.2)
             self.app.key("Down")
-            time.sleep(0.1)
             self.app.key("Return")
-            time.sleep(0.1)
+            item += 1
+            wait_until(lambda: self.app.midi_post("list", control) == str(item), 10, 0.1,
+                       "item %d chosen in list %d" % (item, control))
 
     def set_score(self, text):
         self.app.click(*SCORE_BOX)
@@ -570,8 +657,19 @@ class Panel:
         self.app.click(*STOP_BUTTON)
 
     def toggle_record(self):
+        """Ticks or clears the record box; returns once the program has made its file (ticked)
+        or finished it and let go of it (cleared)."""
+        before = self.app.wav_files()
         self.app.click(*RECORD_BOX)
-        time.sleep(0.1)
+        if self.recording is None:
+            def made():
+                new = [f for f in self.app.wav_files() if f not in before]
+                path = new and os.path.join(self.app.workdir, new[0])
+                return path and os.path.getsize(path) >= 44 and path
+            self.recording = wait_until(made, 20, 0.02, "the recording's file")
+        else:
+            path, self.recording = self.recording, None
+            wait_until(lambda: not open_by_any_process(path), 20, 0.05, "the recording to be closed")
 
 
 # ---- analysis of one held note
@@ -598,7 +696,7 @@ def release_length(samples, level):
 
 # ---- test cases
 
-# The programs under test, set by run.py: "dorvane", "render" and "probe".
+# The programs under test, set by run.py: "dorvane", "render", "probe" and "midi".
 PROGRAMS = {}
 
 
@@ -615,8 +713,9 @@ class AppTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.close()
 
-    def launch(self):
-        app = self.session.launch(PROGRAMS["dorvane"])
+    def launch(self, *args):
+        """dorvane.exe started with the arguments, once its sound runs."""
+        app = self.session.launch(PROGRAMS["dorvane"], args)
         self.addCleanup(app.kill)
         app.wait_buffers(3)
         return app
@@ -634,17 +733,20 @@ class AppTest(unittest.TestCase):
         return samples
 
     def hold_key(self, app, key, buffers=12, after=16):
-        """Presses a key for the given number of captured buffers, then lets it fade out."""
+        """Presses a key for the given number of captured buffers, then lets it fade out; returns
+        the captured frame count at the press."""
+        pressed = app.capture_frames()
         app.key_down(key)
         app.wait_buffers(buffers)
         app.key_up(key)
         app.wait_buffers(after)
+        return pressed
 
-    def last_note(self, app, min_gap=2000):
-        """The samples of the last stretch of sound in the capture."""
-        samples = self.sound(app)
+    def last_note(self, app, since=0, min_gap=2000):
+        """The samples of the last stretch of sound in the capture from frame since on."""
+        samples = self.sound(app, since)
         found = segments(samples, min_gap)
-        self.assertTrue(found, "nothing was heard")
+        self.assertTrue(found, "nothing was heard from frame %d on" % since)
         a, b = found[-1]
         return samples[a:b]
 
@@ -677,17 +779,22 @@ def status_reference(session, text, cache={}):
     try:
         window = wait_until(lambda: (session.windows_named("Status probe") or [None])[0], 60, 0.1,
                             "the status probe window")
-        time.sleep(0.3)
-        out = session.xdotool("getwindowgeometry", window)
-        w, h = [int(v) for v in out.split("Geometry:")[1].split()[0].split("x")]
-        origin = ((w - CLIENT_WIDTH) // 2, h - CLIENT_HEIGHT - (w - CLIENT_WIDTH) // 2)
-        picture = screenshot_client(session.env, window, origin)
+        _, origin = session.client_area(window)
+        # The text is painted a moment after the window appears: two pictures in a row that agree
+        # and show more than one colour.
+        shots = []
+
+        def painted():
+            shots.append(screenshot_client(session.env, window, origin).region(*STATUS_TEXT))
+            return (len(shots) >= 2 and shots[-1] == shots[-2]
+                    and len({p for row in shots[-1] for p in row}) > 1)
+        wait_until(painted, 20, 0.1, "the status probe's text")
     finally:
         if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
+            os.kill(process.pid, signal.SIGKILL)
             process.wait(10)
         wait_until(lambda: not session.windows_named("Status probe"), 20, 0.1, "the probe to go")
-    cache[key] = picture.region(*STATUS_TEXT)
+    cache[key] = shots[-1]
     return cache[key]
 
 

@@ -26,8 +26,9 @@ class PanelTest(AppTest):
         ]
         for action, duty in steps:
             action()
-            self.hold_key(app, "z", buffers=16)
-            held = sustained(self.last_note(app))
+            app.wait_for_thumb(1201, round(duty * 100))
+            pressed = self.hold_key(app, "z", buffers=16)
+            held = sustained(self.last_note(app, pressed))
             with self.subTest(duty=duty):
                 self.assertEqual(sorted(set(held)), [-13106, 13106], "a square wave at the sustain level")
                 self.assertAlmostEqual(duty_cycle(held), duty, delta=0.002)
@@ -36,22 +37,26 @@ class PanelTest(AppTest):
     def test_overdrive_and_ceiling_set_level_and_clipping(self):
         app = self.launch()
         panel = Panel(app)
-        # Each step: the action, then the highest sample and the share of samples at it.
+        # Each step: the action and the trackbar and position it leads to, then the highest
+        # sample and the share of samples at it.
         steps = [
-            ("default", lambda: None, int(SUSTAIN), None),
-            ("overdrive 600: gain 2", lambda: panel.page(1102, "right", 10), int(2 * SUSTAIN), None),
+            ("default", lambda: None, (1102, 500), int(SUSTAIN), None),
+            ("overdrive 600: gain 2", lambda: panel.page(1102, "right", 10), (1102, 600),
+             int(2 * SUSTAIN), None),
             ("overdrive 1000: gain 32, clipped at full scale",
-             lambda: panel.to_end(1102, "right"), 32767, 0.8),
-            ("level 90: ceiling 16383.5", lambda: panel.page(1302, "left", 1), 16383, 0.8),
-            ("level 0: ceiling 32767/1024", lambda: panel.to_end(1302, "left"), 31, 0.9),
-            ("level 100: ceiling full scale again", lambda: panel.to_end(1302, "right"), 32767, 0.8),
+             lambda: panel.to_end(1102, "right"), (1102, 1000), 32767, 0.8),
+            ("level 90: ceiling 16383.5", lambda: panel.page(1302, "left", 1), (1302, 90), 16383, 0.8),
+            ("level 0: ceiling 32767/1024", lambda: panel.to_end(1302, "left"), (1302, 0), 31, 0.9),
+            ("level 100: ceiling full scale again", lambda: panel.to_end(1302, "right"), (1302, 100),
+             32767, 0.8),
             ("overdrive 0: gain 1/32",
-             lambda: panel.to_end(1102, "left"), int(SUSTAIN / 32), None),
+             lambda: panel.to_end(1102, "left"), (1102, 0), int(SUSTAIN / 32), None),
         ]
-        for name, action, peak, clipped in steps:
+        for name, action, (trackbar, position), peak, clipped in steps:
             action()
-            self.hold_key(app, "z", buffers=16)
-            held = sustained(self.last_note(app))
+            app.wait_for_thumb(trackbar, position)
+            pressed = self.hold_key(app, "z", buffers=16)
+            held = sustained(self.last_note(app, pressed))
             with self.subTest(name):
                 self.assertEqual(max(held), peak)
                 self.assertEqual(min(held), -peak)

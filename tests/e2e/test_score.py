@@ -1,7 +1,7 @@
 """The score box with "Play" and "Stop", and the markers in the status bar."""
 import time
 
-from harness import (AppTest, BUFFER_FRAMES, HarnessError, Panel, frequency, region_difference,
+from harness import (AppTest, BUFFER_FRAMES, Panel, TimedOut, frequency, region_difference,
                      release_length, save_region, segments, semitones, status_reference,
                      status_text_region, wait_until)
 
@@ -90,7 +90,7 @@ class ScoreTest(AppTest):
             # Painting follows the change by a moment: give it up to five seconds.
             try:
                 wait_until(lambda: shows(text), 5, 0.05, "the status bar")
-            except HarnessError:
+            except TimedOut:
                 path = "%s/status-%s.ppm" % (app.root, text.strip("#"))
                 save_region(status_text_region(app), path)
                 self.fail("the status bar does not show %r (see %s)" % (text, path))

@@ -16,7 +16,7 @@ import zipfile
 # DLLs that every Windows installation has. A MinGW runtime DLL (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll) would have to be shipped beside the program, and is refused.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "winmm.dll", "msvcrt.dll",
-               "advapi32.dll", "shell32.dll", "ole32.dll", "ucrtbase.dll"}
+               "advapi32.dll", "shell32.dll", "ole32.dll", "ucrtbase.dll", "comdlg32.dll"}
 SYSTEM_DLL_PATTERN = re.compile(r"api-ms-win-[a-z0-9-]+\.dll")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 
@@ -68,7 +68,7 @@ def check_zip(path, folder, version):
         fail("%s is not named %s.zip" % (path, top))
     with zipfile.ZipFile(path) as z:
         files = sorted(n for n in z.namelist() if not n.endswith("/"))
-        expected = sorted(top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe"))
+        expected = sorted(top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe", "guide.html"))
         if files != expected:
             fail("%s holds %s, not %s" % (path, files, expected))
         z.extractall(folder)
@@ -76,9 +76,15 @@ def check_zip(path, folder, version):
         readme = f.read()
     if readme.count(b"\n") != readme.count(b"\r\n") or readme.count(b"\n") < 10:
         fail("README.txt: not CRLF text")
-    for text in (b"Dorvane " + version.encode(), b"dorvane.exe", b"dorvane-render.exe --help"):
+    for text in (b"Dorvane " + version.encode(), b"dorvane.exe", b"dorvane-render.exe --help", b"guide.html"):
         if text not in readme:
             fail("README.txt does not mention %r" % text)
+    with open(os.path.join(folder, top, "guide.html"), encoding="utf-8") as f:
+        guide = f.read()
+    for text in ("<h1 id=\"the-score-notation\">", "<h1 id=\"the-window\">", "<h1 id=\"the-renderer\">",
+                 "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"):
+        if text not in guide:
+            fail("guide.html lacks %r" % text)
 
 
 def main(argv):

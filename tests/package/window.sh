@@ -3,6 +3,8 @@
 # dorvane.exe runs in DIR (where its recordings go) with the Japanese locale of its labels, closes
 # the window with Alt+F4 and checks that the command ends with code 0. Every wait is bounded.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../wait_until.sh"
+
 # The pid of this prefix's dorvane.exe, or nothing.
 dorvane_pid() {
   local p
@@ -23,13 +25,12 @@ expect_window() {
     return 1
   fi
   timeout 60 "$@" &
-  local pid=$! window= i
-  for i in $(seq 1 300); do
+  local pid=$! window=
+  window_shown() {
     window=$(xdotool search --name '^Dorvane$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
+    [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null
+  }
+  wait_until 60 "the Dorvane window" window_shown || true
   if [ -z "$window" ]; then
     echo "no Dorvane window appeared after: $*" >&2
     kill "$pid" 2>/dev/null || true
@@ -54,10 +55,20 @@ expect_window() {
     return 1
   fi
 
-  sleep 0.5
-  xdotool windowfocus "$window" 2>/dev/null || true
-  sleep 0.2
+  # The keys go to the window with the X focus; Wine reads the focus change before them.
+  focused() {
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$window" ] && return 0
+    xdotool windowfocus "$window" 2>/dev/null || true
+    return 1
+  }
+  wait_until 10 "the X focus on the window" focused || true
   xdotool key alt+F4
+  # Once more if the window is still there, in case the keys came before it was active.
+  ended() { ! kill -0 "$pid" 2>/dev/null; }
+  if ! wait_until 10 "the command to end" ended; then
+    wait_until 10 "the X focus on the window" focused || true
+    xdotool key alt+F4 || true
+  fi
   local status=0
   wait "$pid" || status=$?
   echo "exit code: $status"

@@ -12,21 +12,30 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const size_t n = size < ScoreTextSize - 1 ? size : ScoreTextSize - 1;
-    std::memcpy(scoreText, data, n);
-    scoreText[n] = '\0';
-    const size_t textLength = std::strlen(scoreText);
+    std::memcpy(scoreParser.scoreText, data, n);
+    scoreParser.scoreText[n] = '\0';
+    const size_t textLength = std::strlen(scoreParser.scoreText);
 
     ScoreError error = {-1, nullptr};
     ScoreWarnings warnings;
     const bool valid = ParseScoreText(&error, &warnings);
-    // Every warning names a "#" of the text, in order.
+    // Every warning names what it is about: a "#" after a note (those in order), a note outside the
+    // keyboards, a bracket left open, or the start of a score without a note.
     if (warnings.count < 0)
         std::abort();
+    int32_t lastSharp = -1;
     for (int32_t i = 0; i < warnings.count && i < MaxScoreWarnings; ++i) {
         const int32_t at = warnings.list[i].index;
-        if (at < 0 || static_cast<size_t>(at) >= textLength || scoreText[at] != '#' ||
-            warnings.list[i].message == nullptr || (i > 0 && at <= warnings.list[i - 1].index))
+        if (warnings.list[i].message == nullptr || at < 0 || (at > 0 && static_cast<size_t>(at) >= textLength))
             std::abort();
+        const char c = scoreParser.scoreText[at];
+        if (c == '#') {
+            if (at <= lastSharp)
+                std::abort();
+            lastSharp = at;
+        } else if (std::strchr("cdefgab[{", c) == nullptr && at != 0) {
+            std::abort();
+        }
     }
     if (!valid) {
         if (error.index < 0 || static_cast<size_t>(error.index) >= textLength || error.message == nullptr ||

@@ -271,7 +271,7 @@ TEST(ParseScore, RefusalSaysWhatToChange)
 {
     const std::string rule = "notes and commands are lower-case letters written without spaces";
     const struct {
-        const char* text;
+        std::string text;
         int32_t index;
         std::string message;
     } cases[] = {
@@ -283,7 +283,25 @@ TEST(ParseScore, RefusalSaysWhatToChange)
         {"c%", 1, "character \"%\" not allowed in a score"},
         {"c\"", 1, "character '\"' not allowed in a score"},
         {"c\x80", 1, "character 0x80 not allowed in a score"},
-        {"c\xe3\x81\x82", 1, "character 0xE3 not allowed in a score"},
+        {"c\xe3\x81\x82", 1, "character U+3042 not allowed in a score"},
+        {"c\xe3\x80\x80" "d", 1, "character U+3000 IDEOGRAPHIC SPACE not allowed in a score: leave it out"},
+        {"\xef\xbd\x83", 0, "character U+FF43 FULLWIDTH LATIN SMALL LETTER C not allowed in a score: write \"c\""},
+        {"c\xef\xbc\x98", 1, "character U+FF18 FULLWIDTH DIGIT EIGHT not allowed in a score: write \"8\""},
+        {"c\xe2\x99\xaf", 1, "character U+266F MUSIC SHARP SIGN not allowed in a score: a sharp is \"+\", as in \"c+\""},
+        {"c\xe3\x80", 1, "character 0xE3 not allowed in a score"},
+        {"c\xc0\x80", 1, "character 0xC0 not allowed in a score"},
+        {"c\xed\xa0\x80", 1, "character 0xED not allowed in a score"},
+        {"l0c", 1, "a length of 0 is not allowed: lengths are 1 (a whole note), 2, 4, 8 and so on"},
+        {"c0", 1, "a length of 0 is not allowed: lengths are 1 (a whole note), 2, 4, 8 and so on"},
+        {"t0c", 1, "a tempo of 0 is not allowed: the tempo is quarter notes per minute, as in \"t120\""},
+        {"o0c", 1, "an octave of 0 is not allowed: octaves are numbered from 1, as in \"o4\""},
+        {"#0c", 1, "a marker of 0 is not allowed: markers are numbered from 1, as in \"#1\""},
+        {"c99999999", 0, "length 99999999 at t120 is shorter than one step of 1/48 s: at t120 a length is at most 96"},
+        {"t240l64c", 7, "length 64 at t240 is shorter than one step of 1/48 s: at t240 a length is at most 48"},
+        {"t99999c", 6, "tempo 99999 too fast: at t11520 a whole note lasts one step of 1/48 s"},
+        {"c2147483648", 0, "length out of range: a number is at most 2147483647"},
+        {"t2147483648", 0, "tempo out of range: a number is at most 2147483647"},
+        {"l1" + std::string(301, 'c'), 302, "note ends after the end of the timeline, which holds 600 s"},
         {"c\x7f", 1, "character 0x7F not allowed in a score"},
         // Equal as written, unequal once cut to whole steps: at t76 a quarter is 37 steps and an
         // eighth 18; at t80 a quarter is 36 and an eighth 18, and t72 is as near but slower.
@@ -319,7 +337,7 @@ TEST(ParseScore, RefusalSaysWhatToChange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ScoreError error = {-1, nullptr};
-        EXPECT_FALSE(ParseScoreString(c.text, &error));
+        EXPECT_FALSE(ParseScoreString(c.text.c_str(), &error));
         EXPECT_EQ(error.index, c.index);
         ASSERT_NE(error.message, nullptr);
         EXPECT_EQ(std::string(error.message), c.message);
@@ -378,6 +396,44 @@ TEST(ParseScore, SharpWrittenAsMarkerIsWarnedAboutAndPlaysAsWritten)
     EXPECT_EQ(warnings.list[MaxScoreWarnings - 1].index, 3 + 3 * (MaxScoreWarnings - 1) + 1);
 }
 
+TEST(ParseScore, WarnsAboutValidScoresThatAreLikelyNotWhatWasMeant)
+{
+    const std::string range = "is outside the drawn keyboards' notes 9 to 96: it plays, but is probably not what "
+                              "was meant (the default octave, \"o5\", starts at note 60)";
+    const struct {
+        const char* text;
+        int32_t index;  // -1: no warning
+        std::string message;
+    } cases[] = {
+        {"[ce", 0, "chord still open at the end of the score: its \"]\" is missing"},
+        {"c[eg", 1, "chord still open at the end of the score: its \"]\" is missing"},
+        {"[c2{de", 3, "run still open at the end of the score: its \"}\" and the chord's \"]\" are missing"},
+        {"", 0, "empty score: it holds no note or rest, so nothing plays"},
+        {"t90o4\n#1", 0, "empty score: it holds no note or rest, so nothing plays"},
+        {"o9c", 2, "note 108 (octave 9) " + range},
+        {"o1<g", 3, "note 7 (octave 0) " + range},
+        {"o1<a-a", 3, "note 8 (octave 0) " + range},
+        {"o8c+cd", 2, "note 97 (octave 8) " + range},
+        {"[ceg]", -1, ""},
+        {"o1<a", -1, ""},
+        {"o8c", -1, ""},
+        {"r", -1, ""},
+        {"o1r", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScoreWarnings warnings;
+        ASSERT_TRUE(ParseScoreString(c.text, nullptr, &warnings));
+        if (c.index < 0) {
+            EXPECT_EQ(warnings.count, 0);
+            continue;
+        }
+        ASSERT_EQ(warnings.count, 1);  // a note outside the keyboards is warned about once
+        EXPECT_EQ(warnings.list[0].index, c.index);
+        EXPECT_EQ(std::string(warnings.list[0].message), c.message);
+    }
+}
+
 TEST(ParseScore, RefusalKeepsTheLengthOfTheLastValidScore)
 {
     ASSERT_TRUE(ParseScoreString("cccc", nullptr));
@@ -406,14 +462,55 @@ TEST(ParseScore, TextIsCutAt32767Characters)
 
 TEST(ParseScore, ReadsScoreTextUpToItsEnd)
 {
-    std::snprintf(scoreText, sizeof scoreText, "%s", "o4a");
+    std::snprintf(scoreParser.scoreText, sizeof scoreParser.scoreText, "%s", "o4a");
     ASSERT_TRUE(ParseScoreText(nullptr));
     EXPECT_EQ(ScoreGrid[0][0], 57);
     EXPECT_EQ(ScoreGrid[23][0], -57);
     // A text filling the whole buffer without its end byte stops at the buffer's end.
-    std::memset(scoreText, '\n', sizeof scoreText);
+    std::memset(scoreParser.scoreText, '\n', sizeof scoreParser.scoreText);
     EXPECT_TRUE(ParseScoreText(nullptr));
     EXPECT_EQ(scoreLength, 1);
+}
+
+// Each note of the grid knows its text: letter, accidentals, length and dots, up to the next command.
+TEST(ParseScore, RecordsWhereEachNoteIsWritten)
+{
+    const struct {
+        const char* text;
+        std::vector<std::tuple<int, int, int, int>> notes;  // step, track, begin, end
+    } cases[] = {
+        {"cd+8.e", {{0, 0, 0, 1}, {24, 0, 1, 5}, {42, 0, 5, 6}}},
+        {"c4\nd\r\n", {{0, 0, 0, 2}, {24, 0, 3, 4}}},
+        {"o4[c8e8]r>g", {{0, 0, 3, 5}, {0, 1, 5, 7}, {36, 0, 10, 11}}},
+        {"[c{d8e8}]", {{0, 0, 1, 2}, {0, 1, 3, 5}, {12, 1, 5, 7}}},
+        {"c#1d", {{0, 0, 0, 1}, {24, 0, 3, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(ParseScoreString(c.text, nullptr));
+        for (const auto& [step, track, begin, end] : c.notes) {
+            EXPECT_GT(ScoreGrid[step][track], 0) << "step " << step << " track " << track;
+            EXPECT_EQ(ScoreNoteText[step][track].begin, begin) << "step " << step << " track " << track;
+            EXPECT_EQ(ScoreNoteText[step][track].end, end) << "step " << step << " track " << track;
+        }
+    }
+}
+
+TEST(ParseScore, LocatesAByteByLineAndColumn)
+{
+    const char* const text = "ab\ncd\r\nef\rg";
+    const struct {
+        std::size_t index;
+        long line;
+        long column;
+    } cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1}, {5, 2, 3}, {6, 2, 3}, {7, 3, 1}, {9, 3, 3}, {10, 4, 1}};
+    for (const auto& c : cases) {
+        long line = 0;
+        long column = 0;
+        ScoreTextPlace(text, c.index, &line, &column);
+        EXPECT_EQ(line, c.line) << "index " << c.index;
+        EXPECT_EQ(column, c.column) << "index " << c.index;
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "app/synth_state.h"
-#include "app/trackbars.h"
+#include "ui/trackbars.h"
 #include "synth/block_builds.h"
 #include "synth/oscillator.h"
 #include "synth/random.h"
@@ -657,6 +659,7 @@ struct Tally {
     int worst = 0;
     int boundaryShifts = 0;
     double worstVoicePhase = 0.0;  // relative difference, when FM moves the voices
+    int loudest = 0;               // the largest magnitude of the reference's samples
 };
 
 // The random state first differs after some frame: show that one oscillator drew one frame
@@ -737,7 +740,15 @@ struct Scenario {
     int32_t startClock;
     bool voiceEvents;  // starts and releases between buffers
     std::vector<int32_t> envelopeFrames = {};  // attack, decay and release times, after the panel
+    bool velocities = false;  // the first notes at MIDI velocities (gains other than 1)
+    double pitchBend = 0.0;   // a MIDI pitch bend on every voice
 };
+
+// A failing scenario is named in the report by its name.
+void PrintTo(const Scenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 std::vector<int> Range(int from, int to, int step)
 {
@@ -775,7 +786,10 @@ void Prepare(const Scenario& s)
     for (int v = 0; v < VoiceCount; ++v) {
         synth.voicePhase[v] = s.startPhase == 0.0 ? 0.0 : s.startPhase + 0.377 * v;
         StartVoice(synth.voices[v], 24 + 5 * v);  // notes 24 to 99 across the slots
+        if (s.velocities)
+            synth.voiceGain[v] = (1 + 8 * v) / 127.0;  // notes restarted later have the full level
     }
+    synth.pitchBend = s.pitchBend;
 }
 
 // Between buffers: release some voices, restart others, as the keyboard and the score do.
@@ -822,6 +836,7 @@ Tally Compare(const Scenario& s)
             const int d = std::abs(a[i] - b[i]);
             tally.worst = std::max(tally.worst, d);
             tally.identical += d == 0;
+            tally.loudest = std::max(tally.loudest, std::abs(static_cast<int>(a[i])));
             ++tally.samples;
         }
         EXPECT_LE(tally.worst, 1) << s.name << ", buffer " << buffer;
@@ -921,6 +936,34 @@ std::vector<Scenario> Scenarios()
         list.push_back({label, w, Sine, Triangle, {}, fewAm, 0.0, 1.0, {}, 40, {1, 31, 33, 999, 7, 65, 3001, 4000},
                         0.0, 0, true, {5, 7, 11}});
     }
+    // MIDI notes at velocities below 127 and a pitch bend, on every path: steady with FM moving
+    // the voices and with fixed sine tables, scheduled with random modulators or voices,
+    // interleaved, and stages ending inside blocks.
+    const struct {
+        const char* name;
+        double bend;
+    } midi[] = {
+        {"sine everywhere, FM and AM at full depth", 1.5},
+        {"silent modulators, sine voices", 8191.0 / 4096},
+        {"sine voices, noise FM at depth 0", -2.0},
+        {"S&H voices, sine FM, noise AM", -0.5},
+        {"all 176 keys, S&H FM moving noise voices, noise AM", 0.25},
+        {"square voices, no FM, stages of a few frames", 1.0 / 4096},
+    };
+    static char midiLabels[6][96];
+    const size_t plain = list.size();
+    for (size_t m = 0; m < 6; ++m) {
+        for (size_t k = 0; k < plain; ++k) {
+            if (std::strcmp(list[k].name, midi[m].name) != 0)
+                continue;
+            Scenario s = list[k];
+            std::snprintf(midiLabels[m], sizeof midiLabels[m], "%s, velocities, bend %g", s.name, midi[m].bend);
+            s.name = midiLabels[m];
+            s.velocities = true;
+            s.pitchBend = midi[m].bend;
+            list.push_back(s);
+        }
+    }
     return list;
 }
 
@@ -935,6 +978,62 @@ TEST_P(FastRenderer, SameSamplesDrawsAndStateAsTheFormulas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FastRenderer, ::testing::ValuesIn(Scenarios()));
+
+// Every waveform sounding, with square duty and triangle apex away from the middle, where the two
+// sides of a cycle differ, FM and AM on: each build against the formulas.
+std::vector<Scenario> ShapeScenarios()
+{
+    std::vector<Scenario> list;
+    const char* names[6] = {"sine", "square", "sawtooth", "triangle", "sample-and-hold", "noise"};
+    static char labels[6][3][64];
+    const int32_t shapes[3] = {1, 30, 99};
+    for (uint32_t w = 0; w < 6; ++w) {
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(labels[w][k], sizeof labels[w][k], "%s everywhere, duty and apex %d", names[w], shapes[k]);
+            list.push_back({labels[w][k], w, w, w, fewFm, fewAm, 2.0, 1.0,
+                            {{SquareDutyId, shapes[k]}, {TriangleApexId, shapes[k]}}, 3, {4000, 61, 3001}, 0.0, 0,
+                            true});
+        }
+    }
+    return list;
+}
+
+void CompareOnBuild(const char* isa, const Scenario& s)
+{
+    const BlockBuild& chosen = ChosenBuild();
+    ASSERT_EQ(ForceBuild(isa), BuildForced);
+    const Tally tally = Compare(s);
+    ASSERT_EQ(ForceBuild(chosen.name), BuildForced);
+    EXPECT_LE(tally.worst, 1);
+    EXPECT_GE(tally.identical, tally.samples - tally.samples / 1000);
+    EXPECT_GE(tally.loudest, 4000) << "the scenario is meant to be heard";
+}
+
+class BaselineShapes : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(BaselineShapes, SameSamplesAsTheFormulas)
+{
+    CompareOnBuild("baseline", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BaselineShapes, ::testing::ValuesIn(ShapeScenarios()));
+
+// The same on the AVX2 build, where the processor has it (an entry of its own in ctest).
+class Avx2Shapes : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Avx2Shapes, SameSamplesAsTheFormulas)
+{
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    CompareOnBuild("avx2", GetParam());
+#else
+    GTEST_SKIP() << "not an x86-64 build";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Avx2Shapes, ::testing::ValuesIn(ShapeScenarios()));
 
 // The baseline and AVX2 builds of the whole block renderer give the same samples and leave the
 // same state, through every path a block can take (RenderFrames uses only the processor's one).
@@ -976,6 +1075,26 @@ TEST_P(BothBuilds, RenderTheSameBitsAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, BothBuilds, ::testing::ValuesIn(Scenarios()));
+
+TEST(BuildChoice, ForcedByNameOnlyWhenTheProcessorHasIt)
+{
+    const BlockBuild& chosen = ChosenBuild();
+    EXPECT_EQ(ForceBuild("sse9"), BuildUnknown);
+    EXPECT_EQ(ForceBuild(""), BuildUnknown);
+    EXPECT_EQ(&ChosenBuild(), &chosen);
+    EXPECT_EQ(ForceBuild("baseline"), BuildForced);
+    EXPECT_STREQ(ChosenBuild().name, "baseline");
+#if defined(DORVANE_HAVE_AVX2_BUILD)
+    __builtin_cpu_init();
+    const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool hasAvx2 = false;
+#endif
+    EXPECT_EQ(ForceBuild("avx2"), hasAvx2 ? BuildForced : BuildNotOnThisProcessor);
+    EXPECT_STREQ(ChosenBuild().name, hasAvx2 ? "avx2" : "baseline");
+    ASSERT_EQ(ForceBuild(chosen.name), BuildForced);
+    EXPECT_EQ(&ChosenBuild(), &chosen);
+}
 
 TEST(FastRendererEdges, NothingToRenderWritesNothing)
 {

@@ -18,6 +18,10 @@ import time
 import unittest
 import wave
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from waiting import wait_until  # noqa: E402
+
 RENDER = None
 FRAMES = 4000  # one buffer, one score step
 
@@ -34,32 +38,42 @@ def frames_of(path):
     return values[0::2], values[1::2]
 
 
-def expected_sine_note(frames, release_at):
+def expected_sine_note(frames, release_at, gain=1.0, bend=0.0, at=19200, dt=19200, sl=32767 * 0.4, rt=38400,
+                       bend_later=None):
     """o4a, 440 Hz, under the default panel: attack and decay 0.1 s each to the sustain level
-    0.4, released at frame release_at over 0.2 s; full-scale levels, samples truncated toward zero."""
-    al, at, dt, sl, rt = 32767.0, 19200, 19200, 32767 * 0.4, 38400
-    step = 440.0 * math.pow(2.0, 0.0) / 192000
+    0.4, released at frame release_at over 0.2 s; full-scale levels, samples truncated toward zero.
+    A MIDI note's velocity gain scales its level, a pitch bend of some semitones moves its pitch
+    (and bend_later, a frame and a bend, moves it again), and the envelope's times and sustain
+    level can be others."""
+    al = 32767.0
+
+    def step_of(semitones):
+        return 440.0 * math.pow(2.0, (57.0 + semitones - 57) / 12) / 192000
+
+    step = step_of(bend)
     phase = 0.0
     out = []
     stage, end = "attack", at
     for c in range(frames):
+        if bend_later is not None and c == bend_later[0]:
+            step = step_of(bend_later[1])
         if c == release_at:
             stage, end = "release", c + rt
         r = end - c
         if stage == "attack":
-            if r <= 0:
+            if at == 0 or r <= 0:
                 stage, end, level = "decay", c + dt, al
             else:
                 level = al - (r * al) / at
         elif stage == "decay":
-            if r <= 0:
+            if dt == 0 or r <= 0:
                 stage, level = "sustain", sl
             else:
                 level = (al - sl) * r / dt + sl
         elif stage == "sustain":
             level = sl
         elif stage == "release":
-            if r <= 0:
+            if rt == 0 or r <= 0:
                 stage, level = "idle", 0.0
             else:
                 level = r * sl / rt
@@ -67,7 +81,7 @@ def expected_sine_note(frames, release_at):
             out.append(0)
             continue
         phase += step
-        mix = math.sin(6.283185307179586 * phase) * level
+        mix = math.sin(6.283185307179586 * phase) * (gain * level)
         mix = max(-32767.0, min(32767.0, mix))
         out.append(int(mix))
     return out
@@ -98,9 +112,7 @@ def header_of(path):
 
 
 def sox_samples(path):
-    """Sample rate and sample count (per channel) as sox reads the file, or None without sox."""
-    if not shutil.which("sox"):
-        return None
+    """Sample rate and sample count (per channel) as sox reads the file."""
     info = subprocess.run(["sox", "--i", path], capture_output=True, text=True)
     assert info.returncode == 0, info.stderr
     rate = int(re.search(r"Sample Rate\s*: (\d+)", info.stdout).group(1))
@@ -124,13 +136,17 @@ class RenderCli(unittest.TestCase):
             f.write(text if isinstance(text, bytes) else text.encode())
         return p
 
-    def render(self, text, *options):
+    def render(self, text, *options, warned=False):
         out = self.path("out.wav")
         if os.path.exists(out):
             os.remove(out)
         r = run(list(options) + ["--seed", "1", "-o", out, self.score(text)])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stderr, b"")
+        if warned:
+            self.assertEqual(r.stderr.count(b": warning: "), 1, r.stderr)
+            self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+        else:
+            self.assertEqual(r.stderr, b"")
         return out
 
     def test_help(self):
@@ -159,11 +175,12 @@ class RenderCli(unittest.TestCase):
                  ("[c{c2", 47)]
         for text, buffers in cases:
             with self.subTest(score=text):
-                out = self.render(text)
+                # Empty or left open: it plays, with a warning.
+                out = self.render(text, warned=text in ("", "[ce", "#9", "[c{c2"))
                 self.assertEqual(os.path.getsize(out), 44 + 16000 * buffers)
                 with wave.open(out, "rb") as w:
                     self.assertEqual(w.getnframes(), FRAMES * buffers)
-                if buffers > 0 and shutil.which("sox"):
+                if buffers > 0:
                     info = subprocess.run(["sox", "--i", out], capture_output=True, text=True)
                     self.assertEqual(info.returncode, 0, info.stderr)
                     self.assertRegex(info.stdout, r"Channels\s*: 2")
@@ -242,12 +259,20 @@ class RenderCli(unittest.TestCase):
             (b"o4\r\nC", ':2:1: error: character "C" (an upper-case letter) not allowed in a score: ' + rule
              + ', as in "c"'),
             (b"c\x00d", ":1:2: error: character 0x00 not allowed in a score"),
-            (b"c\xe3\x81\x82", ":1:2: error: character 0xE3 not allowed in a score"),
+            (b"c\xe3\x81\x82", ":1:2: error: character U+3042 not allowed in a score"),
+            (b"c\xe3\x80\x80d", ":1:2: error: character U+3000 IDEOGRAPHIC SPACE not allowed in a score: leave it out"),
             (b"t76\n[c4{c8c8}]", ":2:4: error: chord member of 36 steps after one of 37 steps at t76: lengths are "
              "whole steps of 1/48 s, cut down where they do not come out even; at t80 every length in this chord "
              "is a whole number of steps"),
             (b"[c4e8]", ":1:4: error: chord member of 12 steps after one of 24 steps at t120: the members of a "
              "chord are equally long"),
+            (b"l0c", ":1:2: error: a length of 0 is not allowed: lengths are 1 (a whole note), 2, 4, 8 and so on"),
+            (b"t0c", ':1:2: error: a tempo of 0 is not allowed: the tempo is quarter notes per minute, as in "t120"'),
+            (b"c99999999", ":1:1: error: length 99999999 at t120 is shorter than one step of 1/48 s: at t120 a "
+             "length is at most 96"),
+            (b"\xef\xbd\x83", ':1:1: error: character U+FF43 FULLWIDTH LATIN SMALL LETTER C not allowed in a score: '
+             'write "c"'),
+            (b"l1" + b"c" * 301, ":1:303: error: note ends after the end of the timeline, which holds 600 s"),
         ]
         for text, line in cases:
             with self.subTest(score=text):
@@ -255,6 +280,67 @@ class RenderCli(unittest.TestCase):
                 r = run(["-o", self.path("bad.wav"), p])
                 self.assertEqual(r.returncode, 1)
                 self.assertEqual(r.stderr.decode(), p + line + "\n")
+
+    def test_scores_likely_not_meant_are_warned_about_and_play(self):
+        cases = [
+            (b"[ceg", ':1:1: warning: chord still open at the end of the score: its "]" is missing'),
+            (b"", ":1:1: warning: empty score: it holds no note or rest, so nothing plays"),
+            (b"o9c", ":1:3: warning: note 108 (octave 9) is outside the drawn keyboards' notes 9 to 96: it plays, "
+             'but is probably not what was meant (the default octave, "o5", starts at note 60)'),
+        ]
+        for text, line in cases:
+            with self.subTest(score=text):
+                p = self.score(text)
+                out = self.path("warned.wav")
+                r = run(["--seed", "1", "-o", out, p])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr.decode(), p + line + "\n")
+                self.assertTrue(os.path.exists(out))
+
+    def test_notation_given_as_the_score_file_gets_a_hint(self):
+        r = run(["--seed", "1", "t100o4l8cdefgab>c4"], cwd=self.dir)
+        self.assertEqual(r.returncode, 3)
+        self.assertEqual(r.stderr.decode().splitlines()[1],
+                         "dorvane-render: SCORE is a file; to render the text 't100o4l8cdefgab>c4' itself, pass it "
+                         "through standard input: echo 't100o4l8cdefgab>c4' | dorvane-render -o out.wav -")
+        r = run(["--seed", "1", "missing.txt"], cwd=self.dir)
+        self.assertEqual(r.returncode, 3)
+        self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(".wav")], [])
+
+    def test_standard_output_takes_the_wave_with_its_exact_header_first(self):
+        for text, buffers in ((b"t100o4l8cdefgab>c4", 125), (b"c", 23), (b"l96c", 0), (b"", 0)):
+            with self.subTest(score=text):
+                r = run(["--seed", "1", "--wave", "square", "-o", "-", "-"], stdin=text)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                import io
+                with wave.open(io.BytesIO(r.stdout), "rb") as w:
+                    self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate()), (2, 2, 192000))
+                    self.assertEqual(w.getnframes(), FRAMES * buffers)
+                    self.assertEqual(len(w.readframes(w.getnframes())), 16000 * buffers)
+                self.assertEqual(len(r.stdout), 44 + 16000 * buffers)
+                # The same bytes as the file.
+                out = self.path("file.wav")
+                self.assertEqual(run(["--seed", "1", "--wave", "square", "-o", out, "-"], stdin=text).returncode, 0)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), r.stdout)
+        # A stream read only as far as its header: a failed write, status 3, nothing removed.
+        p = self.score("l1" + "c" * 100)
+        reader = subprocess.Popen(["head", "-c", "44"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        r = subprocess.run([RENDER, "--seed", "1", "-o", "-", p], stdout=reader.stdin, stderr=subprocess.PIPE,
+                           timeout=120)
+        reader.stdin.close()
+        head = reader.stdout.read()
+        reader.wait()
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn(b"standard output", r.stderr)
+        self.assertEqual(head[:4], b"RIFF")
+        self.assertEqual(struct.unpack("<I", head[40:44])[0], 16000 * (9600 - 1))
+        self.assertTrue(os.path.exists(p))
+        for option in ("--tail", "--markers"):
+            r = run(["-o", "-", option, p])
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertEqual(r.stdout, b"")
 
     def test_sharp_written_as_a_marker_is_warned_about(self):
         sharp = ('warning: "#" after a note starts a marker, it does not raise the note: a sharp is written "+", '
@@ -286,15 +372,109 @@ class RenderCli(unittest.TestCase):
         self.assertEqual(len(lines), 17)
         self.assertEqual(lines[-1], p + ": 4 more warnings of the same kind")
 
+    def midi_log(self, text, *options, score=None):
+        log = self.score(text, "log.txt")
+        out = self.path("midi.wav")
+        args = list(options) + ["--seed", "1", "--midi-log", log, "-o", out] + ([self.score(score)] if score else [])
+        r = run(args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"")
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_a_logged_note_at_full_velocity_is_the_scores_note(self):
+        # o4a is held for 24 steps and released at step 23, the last one.
+        note = "0 90 45 7F\n23 80 45 00\n"
+        pedalled = "0 B0 40 7F\n0 90 45 7F\n5 80 45 00\n23 B0 40 00\n"
+        for log in (note, pedalled):
+            for options in ([], ["--tail"]):
+                with self.subTest(log=log, options=options):
+                    with open(self.render("o4a", *options), "rb") as f:
+                        self.assertEqual(self.midi_log(log, *options), f.read())
+        # Alongside a score of silence, the longer of the two decides the length.
+        self.assertEqual(len(self.midi_log(note, score="r1")), 44 + 16000 * 95)
+        self.assertEqual(len(self.midi_log("0 90 45 7F\n100 80 45 00\n", score="r")), 44 + 16000 * 100)
+
+    def test_velocity_bend_and_controllers_change_the_note_as_the_rule_says(self):
+        cases = [
+            ("velocity 64", "0 90 45 40\n23 80 45 00\n", {"gain": 64 / 127}),
+            ("velocity 1", "0 90 45 01\n23 80 45 00\n", {"gain": 1 / 127}),
+            ("bend up a semitone", "0 E0 00 60\n0 90 45 7F\n23 80 45 00\n", {"bend": 1.0}),
+            ("bend down to the end, then back", "0 E5 00 00\n0 90 45 7F\n23 80 45 00\n23 E0 00 40\n",
+             {"bend": -2.0, "bend_later": (23 * FRAMES, 0.0)}),
+            ("attack CC73 0, release CC72 127, sustain CC70 127",
+             "0 B0 49 00\n0 B1 48 7F\n0 BF 46 7F\n0 90 45 7F\n23 80 45 00\n",
+             {"at": 0, "rt": 192000, "sl": 100 * 32767.0 * 0.01}),
+            ("decay CC75 64, sustain CC70 0", "0 B0 4B 40\n0 B0 46 00\n0 90 45 64\n23 80 45 00\n",
+             {"dt": 50 * 1920, "sl": 0.0, "gain": 100 / 127}),
+            ("released under the pedal, let go at step 30",
+             "0 B0 40 40\n0 90 45 7F\n10 80 45 00\n30 B0 40 3F\n", {"release_at": 30 * FRAMES}),
+        ]
+        for name, log, formula in cases:
+            with self.subTest(name):
+                data = self.midi_log(log, "--tail")
+                values = struct.unpack("<%dh" % ((len(data) - 44) // 2), data[44:])
+                left, right = values[0::2], values[1::2]
+                self.assertEqual(left, right)
+                release_at = formula.pop("release_at", 23 * FRAMES)
+                expected = expected_sine_note(len(left), release_at, **formula)
+                self.assertGreater(max(abs(v) for v in expected), 50)
+                worst = max(abs(a - b) for a, b in zip(left, expected))
+                self.assertLessEqual(worst, 1)
+                self.assertEqual(left[-1], 0, "the tail ends with the release")
+
+    def test_malformed_logs_are_located(self):
+        cases = [
+            ("0 90 45 7F\n1 90 4\n", "log.txt:2:6: error: expected a byte as two hexadecimal digits"),
+            ("5 90 45 7F\n4 80 45 00\n", "log.txt:2:1: error: step number less than the step of the line before"),
+            ("0 90 45 7F 12\n", "log.txt:1:12: error: expected the end of the line after the three bytes"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                log = self.score(text, "log.txt")
+                r = run(["--midi-log", "log.txt", "-o", self.path("x.wav")], cwd=self.dir)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode(), message + "\n")
+                self.assertFalse(os.path.exists(self.path("x.wav")))
+        r = run(["--midi-log", self.path("missing.txt"), "-o", self.path("x.wav")])
+        self.assertEqual(r.returncode, 3)
+        log = self.score("0 90 45 7F\n", "log.txt")
+        r = run(["--midi-log", log, "-o", log])
+        self.assertEqual(r.returncode, 2)
+        with open(log) as f:
+            self.assertEqual(f.read(), "0 90 45 7F\n")
+
     def test_usage_errors(self):
         p = self.score("c")
         for args in ([], [p, p], ["--nope", p], ["--octave", "9", p], ["--fm-keys", "1,2", p],
-                     ["--seed", "x", p], ["--wave", "pulse", p]):
+                     ["--seed", "x", p], ["--wave", "pulse", p], ["--isa", "sse9", p], ["--isa", p]):
             with self.subTest(args=args):
                 r = run(args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2)
                 self.assertIn(b"dorvane-render: ", r.stderr)
         self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(".wav")], [])
+
+    def test_isa_forces_a_build_that_renders_the_same(self):
+        # A diagnostic: every build the processor has gives the same file; one it lacks is a
+        # usage error and nothing is written.
+        text = "t200o3l8[ceg>c<c]"
+        options = ["--wave", "triangle", "--apex", "30", "--fm-keys", "40,52", "--am-keys", "47"]
+        with open(self.render(text, *options), "rb") as f:
+            chosen = f.read()
+        has_avx2 = "avx2" in open("/proc/cpuinfo").read().split()
+        for isa in ("baseline", "avx2"):
+            with self.subTest(isa=isa):
+                if isa == "avx2" and not has_avx2:
+                    out = self.path("none.wav")
+                    r = run(["--isa", isa, "-o", out, self.score(text)])
+                    self.assertEqual(r.returncode, 2)
+                    self.assertIn(b"lacks the instruction set 'avx2'", r.stderr)
+                    self.assertFalse(os.path.exists(out))
+                    continue
+                with open(self.render(text, "--isa", isa, *options), "rb") as f:
+                    self.assertEqual(f.read(), chosen)
+        r = run(["--help"])
+        self.assertIn(b"--isa NAME           diagnostic:", r.stdout)
 
     def test_files_that_cannot_be_read_or_written(self):
         r = run(["-o", self.path("x.wav"), self.path("missing.txt")])
@@ -350,11 +530,10 @@ class Interruption(unittest.TestCase):
         return process
 
     def wait_for_data(self, process, size):
-        deadline = time.monotonic() + 60
-        while not os.path.exists(self.out) or os.path.getsize(self.out) < size:
+        def written():
             self.assertIsNone(process.poll(), "the render ended before it was interrupted")
-            self.assertLess(time.monotonic(), deadline, "the file did not grow")
-            time.sleep(0.005)
+            return os.path.exists(self.out) and os.path.getsize(self.out) >= size
+        wait_until(written, 60, 0.005, "%d bytes of the file" % size)
 
     def test_stop_signals_finish_the_file_and_exit_128_plus_the_signal(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -442,8 +621,7 @@ class StandardOutput(unittest.TestCase):
         return subprocess.run([RENDER] + args, stdout=stdout, stderr=subprocess.PIPE, timeout=120)
 
     def test_full_device(self):
-        if not os.path.exists("/dev/full"):
-            self.skipTest("no /dev/full")
+        self.assertTrue(os.path.exists("/dev/full"), "no /dev/full to check a full output device with")
         with open("/dev/full", "wb") as full:
             for args in (["--help"], ["--version"]):
                 r = self.run_with_stdout(args, full)
@@ -547,4 +725,8 @@ class OutputChecks(unittest.TestCase):
 
 if __name__ == "__main__":
     RENDER = os.path.abspath(sys.argv.pop(1))
+    # The independent reader of the files is not optional.
+    if shutil.which("sox") is None:
+        sys.exit("render_cli_test: sox not found: install the Debian package sox "
+                 "(bash tools/setup.sh installs it)")
     unittest.main(verbosity=1)

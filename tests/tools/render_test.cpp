@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/synth_state.h"
-#include "app/trackbars.h"
+#include "ui/trackbars.h"
 #include "audio/buffer_cycle.h"
 #include "record/wave_io.h"
 #include "score/parser.h"
@@ -277,9 +277,52 @@ TEST_F(Render, OutputNamingTheScoreIsRefusedAndTheScoreKept)
         const std::vector<unsigned char> kept = ReadAll(File("c.txt"));
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "cdeg");
     }
-    // Another file beside it is written as usual.
-    EXPECT_EQ(Run({"--seed", "1", "-o", File("d.txt"), File("c.txt")}), 0);
-    EXPECT_EQ(ReadAll(File("d.txt")).size(), 44u + 95u * 16000u);
+    // Another file beside it is written as usual (an extension that names no format is refused).
+    EXPECT_EQ(Run({"--seed", "1", "-o", File("d.wav"), File("c.txt")}), 0);
+    EXPECT_EQ(ReadAll(File("d.wav")).size(), 44u + 95u * 16000u);
+}
+
+// The formats, rates and --play of the Linux build: there they are taken, in the Windows build
+// they are refused as needing it, before any file is made; a name no format has is refused by both.
+TEST_F(Render, FormatsRatesAndPlayNeedTheLinuxBuildElsewhere)
+{
+    WriteText(File("c.txt"), "c");
+    const struct {
+        std::vector<std::string> args;
+        int linuxStatus;
+    } cases[] = {
+        {{"-o", File("x.flac")}, 0},
+        {{"--rate", "44100", "-o", File("x.wav")}, 0},
+        {{"--format", "ogg", "-o", File("x.bin")}, 0},
+        {{"--quality", "3", "-o", File("x.mp3")}, 0},
+        {{"--play"}, -1},  // the Linux build's device is the command-line test's
+        {{"-o", File("x.aiff")}, 2},
+        {{"--format", "aiff", "-o", File("x.wav")}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args.front() + " " + args[1 % args.size()]);
+        args.insert(args.begin(), {"--seed", "1"});
+        args.push_back(File("c.txt"));
+        const bool unknown = c.linuxStatus == 2;
+#ifdef _WIN32
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(args), 2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(unknown ? "wav, flac, ogg, opus, mp3" : "needs the Linux build"), std::string::npos)
+            << err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+#else
+        if (c.linuxStatus < 0)
+            continue;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(args), c.linuxStatus);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (unknown) {
+            EXPECT_NE(err.find("wav, flac, ogg, opus, mp3"), std::string::npos) << err;
+        }
+#endif
+    }
 }
 
 TEST_F(Render, HelpTellsTheUsage)

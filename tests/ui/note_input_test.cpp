@@ -232,6 +232,81 @@ TEST_F(NoteInput, KeyUpOfAnOverwrittenNoteLeavesItsKeyLit)
     EXPECT_EQ(synth.voices[0].stage, Attack);
 }
 
+TEST_F(NoteInput, WhenTheFocusLeavesEveryHeldKeyIsReleasedAsItsKeyUpWould)
+{
+    Down(KeyZ);  // slot 0
+    Down(KeyX);  // slot 15
+    Down(KeyC);  // slot 14
+    synth.sampleClock = 1000;
+    Up(KeyX);
+    synth.sampleClock = 5000;
+    EXPECT_TRUE(ReleaseHeldKeys());
+    for (int slot : {0, 14}) {
+        EXPECT_EQ(synth.voices[slot].stage, Release) << "slot " << slot;
+        EXPECT_EQ(synth.voices[slot].stageEnd, 5000 + synth.releaseTime) << "slot " << slot;
+    }
+    EXPECT_EQ(synth.voices[15].stageEnd, 1000 + synth.releaseTime) << "a key already up is left alone";
+    for (int note = 0; note < NoteCount; ++note)
+        EXPECT_EQ(synth.noteFlags[Play][note], 0) << "note " << note;
+    EXPECT_EQ(synth.activeVoices, 3) << "the ends of the releases count the notes off, as after key-ups";
+
+    // Nothing is held any more; the key-ups that come later, and the auto-repeat of a key still
+    // down when the focus comes back, change nothing.
+    SynthState before = synth;
+    EXPECT_FALSE(ReleaseHeldKeys());
+    EXPECT_FALSE(Up(KeyZ));
+    EXPECT_FALSE(PlayKey(KeyC, true, true));
+    EXPECT_FALSE(Up(KeyC));
+    EXPECT_TRUE(SameState(synth, before));
+}
+
+TEST_F(NoteInput, WhenTheFocusLeavesTheMouseAndTheScoreSoundOn)
+{
+    constexpr int KeyA = 0x41;          // note 48
+    constexpr int KeySemicolon = 0xBB;  // note 57
+    synth.nextVoice = 5;
+    Down(KeyA);  // slot 5
+    synth.voices[2] = Voice{48, Sustain, 0, 0.0};  // the score's voice of the same note, in a lower slot
+    synth.voices[3] = Voice{60, Decay, 0, 0.0};
+    Down(KeySemicolon);  // slot 15
+    ClientPoint a = KeyCentre(Play, 57);
+    PressLeftButton(a.x, a.y);  // the mouse voice, note 57 too, in slot 14
+    ASSERT_EQ(synth.nextVoice, 14);
+
+    EXPECT_TRUE(ReleaseHeldKeys());
+    EXPECT_EQ(synth.voices[5].stage, Release);
+    EXPECT_EQ(synth.voices[15].stage, Release);
+    EXPECT_EQ(synth.voices[2].stage, Sustain) << "unlike a key-up, the score's voice of the note sounds on";
+    EXPECT_EQ(synth.voices[3].stage, Decay);
+    EXPECT_EQ(synth.voices[14].stage, Attack);
+    EXPECT_EQ(synth.mouseVoiceHeld, 1);
+    EXPECT_EQ(synth.noteFlags[Play][48], 0);
+    EXPECT_EQ(synth.noteFlags[Play][57], 1) << "the mouse still holds its key";
+    EXPECT_TRUE(ReleaseLeftButton(a.x, a.y));
+    EXPECT_EQ(synth.voices[14].stage, Release);
+}
+
+TEST_F(NoteInput, WhenTheFocusLeavesASlotTakenOverSoundsOnAndTheKeyGoesDark)
+{
+    Down(KeyZ);  // slot 0
+    synth.nextVoice = 0;
+    Down(KeyX);  // slot 0 again: Z's voice is gone
+    Down(KeyC);  // slot 15
+    synth.voices[15] = Voice{72, Sustain, 0, 0.0};  // the score's track 15 took the slot
+    // The seventeenth key is dropped, so its note, sounding from the score, is no held key's.
+    synth.activeVoices = 16;
+    EXPECT_FALSE(Down(KeyQ));
+    synth.voices[4] = Voice{60, Sustain, 0, 0.0};
+
+    EXPECT_TRUE(ReleaseHeldKeys());
+    EXPECT_EQ(synth.voices[0].note, 37);
+    EXPECT_EQ(synth.voices[0].stage, Release) << "X's voice";
+    EXPECT_EQ(synth.voices[15].stage, Sustain);
+    EXPECT_EQ(synth.voices[4].stage, Sustain);
+    for (int note : {36, 37, 38})
+        EXPECT_EQ(synth.noteFlags[Play][note], 0) << "note " << note;
+}
+
 TEST_F(NoteInput, ALeftPressOnTheTopRowPlaysTheMouseVoiceUntilTheRelease)
 {
     synth.nextVoice = 4;
@@ -366,6 +441,63 @@ TEST_F(NoteInput, WhileAScorePlaysTheLeftButtonDoesNothing)
     // The right button still toggles.
     EXPECT_TRUE(PressRightButton(fm.x, fm.y));
     EXPECT_EQ(synth.noteFlags[FrequencyModulation][57], 0);
+}
+
+// The keyboards as a paint draws them, rasterised as a Windows Rectangle call fills and outlines
+// a rectangle: every key shows its own colour at its centre, a lit one the other colour, and the
+// black keys lie over the white ones.
+TEST_F(NoteInput, APaintShowsEveryKeyAndTheLitOnesInTheOtherColour)
+{
+    const KeyHit lit[] = {{Play, 60}, {Play, 61}, {FrequencyModulation, 9}, {AmplitudeModulation, 96},
+                          {AmplitudeModulation, 94}};
+    for (const KeyHit& key : lit)
+        synth.noteFlags[key.row][key.note] = 1;
+    static PaintedKey keys[PaintedKeyCount];
+    PaintContent(synth.noteFlags, keys);
+
+    constexpr int Width = 920, Height = 580;
+    static uint32_t pixels[Height][Width];
+    for (auto& line : pixels) {
+        for (uint32_t& pixel : line)
+            pixel = 0x123456;  // neither colour of a key
+    }
+    for (const PaintedKey& key : keys) {
+        ASSERT_TRUE(key.rect.left >= 0 && key.rect.right <= Width && key.rect.top >= 0 && key.rect.bottom <= Height);
+        for (int y = key.rect.top; y < key.rect.bottom; ++y) {
+            for (int x = key.rect.left; x < key.rect.right; ++x) {
+                const bool edge = x == key.rect.left || x == key.rect.right - 1 || y == key.rect.top ||
+                                  y == key.rect.bottom - 1;
+                pixels[y][x] = edge ? KeyBorderColour : keyFillColours[key.fill];
+            }
+        }
+    }
+    for (int row = 0; row < RowCount; ++row) {
+        for (int note = LowestKey; note <= HighestKey; ++note) {
+            const int inOctave = note % 12;
+            const bool black = inOctave == 1 || inOctave == 3 || inOctave == 6 || inOctave == 8 || inOctave == 10;
+            const bool shownBlack = black != (synth.noteFlags[row][note] != 0);
+            const ClientPoint centre = KeyCentre(row, note);
+            EXPECT_EQ(pixels[centre.y][centre.x], shownBlack ? 0x000000u : 0xFFFFFFu) << "row " << row << " note " << note;
+        }
+    }
+}
+
+// The key-code label: the code while the key is down, blanks once it is up.
+TEST(KeyCodeLabel, ShowsTheCodeInHexWhileDownAndBlanksOnceUp)
+{
+    const struct {
+        unsigned long long virtualKey;
+        bool isDown;
+        const char* text;
+    } cases[] = {
+        {0x41, true, "41"}, {0x05, true, "05"}, {0x00, true, "00"}, {0xDC, true, "DC"},
+        {0x1FF, true, "1FF"}, {0x41, false, "   "}, {0x00, false, "   "},
+    };
+    for (const auto& c : cases) {
+        char text[KeyCodeLabelSize];
+        KeyCodeLabelText(c.virtualKey, c.isDown, text);
+        EXPECT_STREQ(text, c.text) << std::hex << c.virtualKey << (c.isDown ? " down" : " up");
+    }
 }
 
 }  // namespace

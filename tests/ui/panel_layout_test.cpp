@@ -5,12 +5,16 @@
 
 #include <string>
 
-#ifdef __GLIBC__
+#if defined(__GLIBC__)
 #include <iconv.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#else
+#error "no reader of Shift-JIS for this platform"
 #endif
 
 #include "app/control_ids.h"
-#include "app/trackbars.h"
+#include "ui/trackbars.h"
 #include "ui/key_geometry.h"
 #include "ui/panel_layout.h"
 
@@ -112,8 +116,8 @@ TEST(PanelLayout, NoControlCoversAnotherOrADrawnKey)
     }
 }
 
-#ifdef __GLIBC__
 // Whether the bytes convert from the Windows code page 932 without a fault.
+#if defined(__GLIBC__)
 bool IsShiftJis(const char* text)
 {
     iconv_t converter = iconv_open("UTF-8", "CP932");
@@ -129,23 +133,24 @@ bool IsShiftJis(const char* text)
     iconv_close(converter);
     return converted;
 }
+#else
+bool IsShiftJis(const char* text)
+{
+    return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0) != 0;
+}
 #endif
 
 TEST(PanelLayout, TextsAreShiftJis)
 {
-#ifdef __GLIBC__
     for (const PanelControl& control : panelControls) {
         if (control.text != nullptr) {
             EXPECT_TRUE(IsShiftJis(control.text)) << "the text of control " << control.id << " at " << control.x
                                                   << "," << control.y;
         }
     }
-    for (const char* name : waveformNames)
+    for (const char* name : waveformListItems)
         EXPECT_TRUE(IsShiftJis(name)) << name;
     EXPECT_TRUE(IsShiftJis(StartStatusText));
-#else
-    GTEST_SKIP() << "no iconv here to read Shift-JIS with";
-#endif
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // dorvane-render) in the environment.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -13,6 +13,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import puppeteer from 'puppeteer-core';
+
+import { waitForAudioTime, waitUntil } from './waiting.mjs';
 
 const site = process.env.DORVANE_SITE;
 const render = process.env.DORVANE_RENDER;
@@ -64,16 +66,58 @@ function renderNative(name, score, options) {
   return { bytes: fs.readFileSync(output), markers: markers.split('\n').filter((l) => l !== '').map((l) => l.split(' ')[1]) };
 }
 
-async function openPage(query) {
+// The score played with the record box ticked: the recording's name, size and SHA-256.
+async function recordScore(page, score) {
+  const before = await page.evaluate(() => window.dorvaneTest.recordings.length);
+  await page.$eval('#c1501', (box, text) => { box.value = text; }, score);
+  await page.click('#c1103');
+  await page.click('#c1502');
+  await waitUntil(page, () => window.dorvaneTest.running, { timeout: 20000, what: 'the score to play' });
+  await waitUntil(page, () => !window.dorvaneTest.running, { timeout: 120000, what: 'the score to end' });
+  await page.click('#c1103');
+  await waitUntil(page, (n) => window.dorvaneTest.recordings.length === n, { timeout: 20000, what: 'the recording' },
+    before + 1);
+  return page.evaluate(async (n) => {
+    const r = window.dorvaneTest.recordings[n];
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.bytes));
+    return { name: r.name, size: r.bytes.byteLength, digest: Array.from(digest) };
+  }, before);
+}
+
+function assertSameRecording(recording, expected) {
+  assert.equal(recording.size, expected.length, 'file size');
+  assert.equal(Buffer.from(recording.digest).toString('hex'), crypto.createHash('sha256').update(expected).digest('hex'),
+    'the recording equals dorvane-render\'s file');
+}
+
+// The page with its test hooks; query adds more parameters. With tap, an AnalyserNode on whatever
+// the page connects to its destination, as window.tap; init runs before the page's script.
+async function openPage(query, { tap = false, init = null } = {}) {
   const page = await browser.newPage();
+  if (init !== null) await page.evaluateOnNewDocument(init);
+  if (tap) {
+    await page.evaluateOnNewDocument(() => {
+      const connect = AudioNode.prototype.connect;
+      AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+          const analyser = this.context.createAnalyser();
+          analyser.fftSize = 32768;
+          analyser.smoothingTimeConstant = 0;
+          connect.call(this, analyser);
+          window.tap = analyser;
+        }
+        return connect.call(this, target, ...rest);
+      };
+    });
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.errors = errors;
-  await page.goto(`${origin}/index.html?${query}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.dorvaneTest.ready, { timeout: 20000 });
+  await page.goto(`${origin}/index.html?test&${query}`, { waitUntil: 'load' });
+  await waitUntil(page, () => window.dorvaneTest.ready, { timeout: 20000 });
   assert.equal(await page.$eval('#notice', (e) => e.textContent), '');
   return page;
 }
@@ -82,7 +126,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The captured blocks from the first one with sound, as one Int16Array of stereo frames.
 async function soundFromStart(page, blocks) {
-  await page.waitForFunction((n) => {
+  await waitUntil(page, (n) => {
     const b = window.dorvaneTest.blocks;
     const first = b.findIndex((block) => block.some((v) => v !== 0));
     return first >= 0 && b.length >= first + n;
@@ -123,6 +167,15 @@ async function pressKey(page, code, isDown) {
   await page.input.send('Input.dispatchKeyEvent', { type: isDown ? 'rawKeyDown' : 'keyUp', code, key: '' });
 }
 
+// Resolves once the last count captured blocks are all silent. Polled by time, which goes on in a
+// page behind another one.
+async function silence(page, count, timeout) {
+  await waitUntil(page, (n) => {
+    const b = window.dorvaneTest.blocks;
+    return b.length >= n && b.slice(-n).every((block) => block.every((v) => v === 0));
+  }, { timeout, polling: 50 }, count);
+}
+
 async function flagsOf(page) {
   return page.evaluate(() => Array.from(window.dorvaneTest.flags ?? []));
 }
@@ -130,6 +183,15 @@ async function flagsOf(page) {
 // The colour of the canvas at a client point: [r, g, b].
 async function pixel(page, x, y) {
   return page.$eval('#keyboards', (canvas, px, py) => Array.from(canvas.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+}
+
+// Waits until the page has drawn the colour at a client point; fails with the colour it has.
+async function waitForPixel(page, x, y, colour, what) {
+  await waitUntil(page, (px, py, c) => {
+    const d = document.getElementById('keyboards').getContext('2d').getImageData(px, py, 1, 1).data;
+    return d[0] === c[0] && d[1] === c[1] && d[2] === c[2];
+  }, { timeout: 5000, what }, x, y, colour).catch(() => {});
+  assert.deepEqual(await pixel(page, x, y), colour, what);
 }
 
 before(async () => {
@@ -181,22 +243,9 @@ describe('the record box', () => {
         await page.mouse.click(point[0], point[1], { button: 'right' });
       }
       assert.equal(await page.$eval('#status', (e) => e.textContent), 'OK');
-      await page.$eval('#c1501', (box, text) => { box.value = text; }, c.score);
-      await page.click('#c1103');
-      await page.click('#c1502');
-      await page.waitForFunction(() => window.dorvaneTest.running, { timeout: 20000 });
-      await page.waitForFunction(() => !window.dorvaneTest.running, { timeout: 120000 });
-      await page.click('#c1103');
-      await page.waitForFunction(() => window.dorvaneTest.recordings.length === 1, { timeout: 20000 });
-      const recording = await page.evaluate(async () => {
-        const r = window.dorvaneTest.recordings[0];
-        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.bytes));
-        return { name: r.name, size: r.bytes.byteLength, digest: Array.from(digest) };
-      });
+      const recording = await recordScore(page, c.score);
       assert.match(recording.name, /^-?\d+\.wav$/);
-      assert.equal(recording.size, expected.bytes.length, 'file size');
-      assert.equal(Buffer.from(recording.digest).toString('hex'),
-        crypto.createHash('sha256').update(expected.bytes).digest('hex'), 'the recording equals dorvane-render\'s file');
+      assertSameRecording(recording, expected.bytes);
       const texts = await page.evaluate(() => window.dorvaneTest.statusTexts);
       assert.deepEqual(texts, expected.markers);
       if (expected.markers.length > 0)
@@ -221,19 +270,36 @@ describe('the computer keyboard', () => {
   ];
 
   test('every key by its code lights its note while held', async () => {
-    const page = await openPage('seed=1');
+    const page = await openPage('seed=1&capture');
     await setRange(page, 1405, 0);  // releases end at once, so the 16-note limit never drops a key
     for (const [code, note] of keyNotes) {
       await pressKey(page, code, true);
-      await page.waitForFunction((n) => window.dorvaneTest.flags?.[n] === 1, { timeout: 5000 }, note)
+      await waitUntil(page, (n) => window.dorvaneTest.flags?.[n] === 1, { timeout: 5000 }, note)
         .catch(() => assert.fail(`${code} does not light note ${note}`));
       const lit = (await flagsOf(page)).slice(0, 128).flatMap((f, n) => (f !== 0 ? [n] : []));
       assert.deepEqual(lit, [note], `${code}: the lit keys of the top keyboard`);
       await pressKey(page, code, false);
-      await page.waitForFunction((n) => window.dorvaneTest.flags?.[n] === 0, { timeout: 5000 }, note);
-      await sleep(50);  // two refills: the release has ended
+      await waitUntil(page, (n) => window.dorvaneTest.flags?.[n] === 0, { timeout: 5000 }, note);
+      // Two refills: the release has ended.
+      const releasedAt = await page.evaluate(() => window.dorvaneTest.blocks.length);
+      await waitUntil(page, (n) => window.dorvaneTest.blocks.length >= n, { timeout: 5000, what: 'two refills' }, releasedAt + 2);
     }
     assert.equal(await page.$eval('#c1406', (e) => e.textContent), '   ');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a code named like what every object has plays nothing and breaks nothing', async () => {
+    const page = await openPage('seed=1');
+    for (const code of ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf']) {
+      await page.evaluate((c) => document.dispatchEvent(new KeyboardEvent('keydown', { code: c, bubbles: true })), code);
+      assert.equal(await page.$eval('#c1406', (e) => e.textContent), '00', `${code}: the key-code label`);
+      await page.evaluate((c) => document.dispatchEvent(new KeyboardEvent('keyup', { code: c, bubbles: true })), code);
+    }
+    await pressKey(page, 'KeyZ', true);
+    await waitUntil(page, () => window.dorvaneTest.flags?.[36] === 1, { timeout: 5000 })
+      .catch(() => assert.fail('a key plays no more'));
+    await pressKey(page, 'KeyZ', false);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -254,6 +320,53 @@ describe('the computer keyboard', () => {
   }
 });
 
+describe('the computer keyboard and the focus', () => {
+  // The key-up of a key held while the focus moves goes where the focus went, or nowhere on the
+  // page: the note ends as the focus leaves, and the sound after its release.
+  const moves = [
+    { name: 'into the score box', move: (page) => page.focus('#c1501'), focus: 'c1501' },
+    {
+      // "Play" keeps the focus, here with a score that takes no voice.
+      name: 'by a click on Play',
+      move: async (page) => {
+        await page.$eval('#c1501', (box) => { box.value = 'r'; });
+        await page.click('#c1502');
+      },
+      focus: 'c1502',
+    },
+    {
+      name: 'to another page',
+      move: async (page) => {
+        page.other = await browser.newPage();
+        await page.other.bringToFront();
+      },
+      focus: null,
+    },
+  ];
+  for (const m of moves) {
+    test(`a key held while the focus moves ${m.name} ends its note`, async () => {
+      const page = await openPage('seed=1&capture');
+      await pressKey(page, 'KeyZ', true);
+      await waitUntil(page, () => window.dorvaneTest.flags?.[36] === 1 &&
+        window.dorvaneTest.blocks.at(-1)?.some((v) => v !== 0), { timeout: 5000 });
+      await m.move(page);
+      if (m.focus !== null) assert.equal(await page.evaluate(() => document.activeElement.id), m.focus);
+      await waitUntil(page, () => window.dorvaneTest.flags[36] === 0, { timeout: 5000, polling: 50 })
+        .catch(() => assert.fail('the key stays lit'));
+      await silence(page, 4, 5000).catch(() => assert.fail('the note sounds on'));
+      // Had the key-up reached the page's keyboard, it would sound within the next refills.
+      const upAt = await page.evaluate(() => window.dorvaneTest.blocks.length);
+      await pressKey(page, 'KeyZ', false);
+      await waitUntil(page, (n) => window.dorvaneTest.blocks.length >= n,
+        { timeout: 5000, polling: 50, what: 'six refills after the key-up' }, upAt + 6);
+      await silence(page, 4, 1000);
+      assert.deepEqual(page.errors, []);
+      await page.other?.close();
+      await page.close();
+    });
+  }
+});
+
 describe('the drawn keyboards', () => {
   test('a left press on a key sounds it and lights it, the release unlights it', async () => {
     const page = await openPage('seed=1&capture');
@@ -261,36 +374,174 @@ describe('the drawn keyboards', () => {
     assert.deepEqual(await pixel(page, x, y), [255, 255, 255]);
     await page.mouse.move(x, y);
     await page.mouse.down();
-    await page.waitForFunction(() => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
-    await sleep(100);
-    assert.deepEqual(await pixel(page, x, y), [0, 0, 0], 'the lit white key is drawn black');
+    await waitUntil(page, () => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
+    await waitForPixel(page, x, y, [0, 0, 0], 'the lit white key is drawn black');
     const blocks = 12;
     const actual = await soundFromStart(page, blocks);
     await page.mouse.up();
-    await page.waitForFunction(() => window.dorvaneTest.flags?.[57] === 0, { timeout: 5000 });
-    await sleep(100);
-    assert.deepEqual(await pixel(page, x, y), [255, 255, 255]);
+    await waitUntil(page, () => window.dorvaneTest.flags?.[57] === 0, { timeout: 5000 });
+    await waitForPixel(page, x, y, [255, 255, 255], 'the released key is drawn white again');
     assertSameSamples(actual, wavFrames(renderNative('click-a', 'o4a1', ['--seed', '1']).bytes, blocks), 'click');
 
     // A right press toggles a black key of the AM keyboard, drawn white while on.
     const [bx, by] = await page.evaluate(() => window.dorvaneTestKeyCentre(2, 61));
     assert.deepEqual(await pixel(page, bx, by), [0, 0, 0]);
     await page.mouse.click(bx, by, { button: 'right' });
-    await page.waitForFunction(() => window.dorvaneTest.flags?.[2 * 128 + 61] === 1, { timeout: 5000 });
-    await sleep(100);
-    assert.deepEqual(await pixel(page, bx, by), [255, 255, 255]);
+    await waitUntil(page, () => window.dorvaneTest.flags?.[2 * 128 + 61] === 1, { timeout: 5000 });
+    await waitForPixel(page, bx, by, [255, 255, 255], 'the AM key switched on is drawn white');
     await page.mouse.click(bx, by, { button: 'right' });
-    await page.waitForFunction(() => window.dorvaneTest.flags?.[2 * 128 + 61] === 0, { timeout: 5000 });
+    await waitUntil(page, () => window.dorvaneTest.flags?.[2 * 128 + 61] === 0, { timeout: 5000 });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
 });
 
+describe('sound files and shared addresses', () => {
+  const bright = path.join(path.dirname(new URL(import.meta.url).pathname), 'bright.json');
+  // What the panel shows: every slider, list and FM and AM key, and the score.
+  const panelOf = (page) => page.evaluate(() => ({
+    ranges: Array.from(document.querySelectorAll('input[type=range]'), (r) => [r.id, Number(r.value)]),
+    lists: Array.from(document.querySelectorAll('select'), (l) => [l.id, l.selectedIndex]),
+    keys: Array.from(window.dorvaneTest.flags ?? []).slice(128).flatMap((f, i) => (f !== 0 ? [128 + i] : [])),
+    score: document.getElementById('c1501').value,
+  }));
+
+  test('Share, then the address opened afresh, restores every slider, list, key and the score', async () => {
+    const page = await openPage('seed=1');
+    const defaults = await panelOf(page);
+    // Every control away from its start-up value.
+    const ranges = await page.$$eval('input[type=range]', (all) => all.map((r) => [r.id.slice(1), Number(r.min) + 1 + ((Number(r.value) - Number(r.min) + 3) % (Number(r.max) - Number(r.min)))]));
+    for (const [id, position] of ranges) await setRange(page, id, position);
+    for (const [id, item] of [[1301, 1], [1307, 3], [1304, 4]])
+      await page.select(`#c${id}`, await page.$eval(`#c${id}`, (list, i) => list.options[i].value, item));
+    for (const [row, note] of [[1, 45], [1, 64], [2, 61], [2, 9]]) {
+      const point = await page.evaluate((r, n) => window.dorvaneTestKeyCentre(r, n), row, note);
+      await page.mouse.click(point[0], point[1], { button: 'right' });
+      await waitUntil(page, (i) => window.dorvaneTest.flags?.[i] === 1, { timeout: 5000 }, row * 128 + note)
+        .catch(async () => assert.fail(`key ${note} of row ${row} at ${point} not lit: ${JSON.stringify((await panelOf(page)).keys)}`));
+    }
+    // A score of a few hundred characters.
+    const score = 't132o4l8 #1 [c4e4g4] r8 ' + 'cdefgab>c<bagfedc '.repeat(20) + '#2 [c2g2>c2]';
+    assert.ok(score.length > 300);
+    await page.$eval('#c1501', (box, text) => { box.value = text; }, score);
+    const shown = await panelOf(page);
+    assert.notDeepEqual(shown.ranges, defaults.ranges);
+
+    await page.click('#share');
+    await waitUntil(page, () => document.getElementById('share-address').value !== '', { timeout: 5000 });
+    const address = await page.$eval('#share-address', (e) => e.value);
+    assert.equal(await page.evaluate(() => location.href), address, 'the address bar holds it too');
+    assert.match(address, /#dorvane=[A-Za-z0-9_-]+$/);
+    assert.ok(address.length < 2000, `the address is ${address.length} characters`);
+    await page.close();
+
+    const fresh = await browser.createBrowserContext();
+    const opened = await fresh.newPage();
+    await opened.goto(address, { waitUntil: 'load' });
+    await waitUntil(opened, () => window.dorvaneTest.ready, { timeout: 20000 });
+    await waitUntil(opened, (n) => (window.dorvaneTest.flags ?? []).filter((f) => f !== 0).length === n,
+      { timeout: 5000 }, shown.keys.length);
+    assert.equal(await opened.$eval('#notice', (e) => e.textContent), '');
+    assert.deepEqual(await panelOf(opened), shown);
+    await fresh.close();
+  });
+
+  test('a broken or foreign address is refused and the page starts from the defaults', async () => {
+    const page = await openPage('seed=1');
+    const defaults = await panelOf(page);
+    await page.close();
+    const cases = [
+      ['section-2', 'the shared address: not one that Dorvane made (its part after # does not begin with "dorvane=")'],
+      ['dorvane=AAA*', 'the shared address: damaged (a character that base64url does not have at position 12 after the #)'],
+      ['dorvane=AAAA', 'the shared address: damaged (its data does not decompress)'],
+      // A sound of a later version, deflated: {"dorvane-sound": 2} then a zero byte and "c".
+      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMKplSAYA', 'the shared address: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1'],
+    ];
+    for (const [fragment, message] of cases) {
+      const refused = await browser.newPage();
+      await refused.goto(`${origin}/index.html?test&seed=1#${fragment}`, { waitUntil: 'load' });
+      await waitUntil(refused, () => window.dorvaneTest.ready, { timeout: 20000 });
+      assert.equal(await refused.$eval('#notice', (e) => e.textContent), `${message}; the page starts from the defaults.`);
+      assert.equal(await refused.$eval('#notice', (e) => e.getAttribute('role')), 'alert');
+      assert.deepEqual(await panelOf(refused), defaults, fragment);
+      await refused.close();
+    }
+  });
+
+  test('Open sound fills the panel, Save sound gives the same file back, a refused file changes nothing', async () => {
+    const page = await openPage('seed=1');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await chooser.accept([bright]);
+    await waitUntil(page, () => document.getElementById('c1201').value === '25', { timeout: 5000 });
+    await waitUntil(page, () => window.dorvaneTest.flags?.[128 + 64] === 1, { timeout: 5000 });
+    const shown = await panelOf(page);
+    assert.equal(shown.lists.find(([id]) => id === 'c1301')[1], 1, 'square');
+    assert.deepEqual(shown.keys, [128 + 45, 128 + 64, 256 + 61]);
+    await page.click('#save-sound');
+    assert.equal(await page.evaluate(() => window.dorvaneTest.savedSounds[0]), fs.readFileSync(bright, 'utf8'));
+    // It sounds as dorvane-render plays the same file.
+    const score = 't180o4l8cegb>c<bgec';
+    assertSameRecording(await recordScore(page, score), renderNative('opened-sound', score, ['--seed', '1', '--sound', bright]).bytes);
+    const before = await panelOf(page);
+
+    const refusedFile = path.join(work, 'refused.json');
+    fs.writeFileSync(refusedFile, '{"dorvane-sound": 1, "controls": {"duty": 150}}');
+    const [again] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await again.accept([refusedFile]);
+    await waitUntil(page, () => document.getElementById('notice').textContent !== '', { timeout: 5000 });
+    assert.equal(await page.$eval('#notice', (e) => e.textContent),
+      'refused.json: controls.duty: 150 is not a whole number from 1 to 99');
+    assert.deepEqual(await panelOf(page), before);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+test('the Help button is reached by keyboard and shows the guide, and Escape hides it again', async () => {
+  const page = await openPage('seed=1');
+  assert.equal(await page.$eval('#help', (e) => e.hidden), true);
+  // Tab belongs to the instrument while the page itself has the focus, as in the window; from the
+  // score box it goes on through the controls to the button.
+  await page.focus('#c1501');
+  let reached = false;
+  for (let i = 0; i < 100 && !reached; ++i) {
+    await page.keyboard.press('Tab');
+    reached = await page.evaluate(() => document.activeElement?.id === 'help-button');
+  }
+  assert.ok(reached, 'Tab reaches the Help button');
+  await page.keyboard.press('Enter');
+  await waitUntil(page, () => !document.getElementById('help').hidden, { timeout: 10000 });
+  const shown = await page.evaluate(() => ({
+    focus: document.activeElement?.id,
+    expanded: document.getElementById('help-button').getAttribute('aria-expanded'),
+    headings: Array.from(document.querySelectorAll('#help h1')).map((h) => h.textContent),
+    text: document.getElementById('help').textContent,
+  }));
+  assert.equal(shown.focus, 'help');
+  assert.equal(shown.expanded, 'true');
+  assert.deepEqual(shown.headings,
+    ["Dorvane user's guide", 'The window', 'The score notation', 'The renderer', 'Troubleshooting']);
+  assert.ok(shown.text.includes('IDEOGRAPHIC SPACE'));
+  // Keys typed in the guide play nothing.
+  await pressKey(page, 'KeyQ', true);
+  await sleep(200);
+  assert.ok((await flagsOf(page)).every((v) => v === 0), 'no key lit');
+  assert.equal(await page.$eval('#c1406', (e) => e.textContent), '');
+  await pressKey(page, 'KeyQ', false);
+  await page.keyboard.press('Escape');
+  await waitUntil(page, () => document.getElementById('help').hidden, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'help-button');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('an invalid score plays nothing', async () => {
   const page = await openPage('seed=1&capture');
   await page.$eval('#c1501', (box) => { box.value = 'cde$'; });
+  const clickedAt = await page.evaluate(() => window.dorvaneTest.blocks.length);
   await page.click('#c1502');
-  await sleep(500);
+  // Half a second of the stream after "Play": a score would have started within a refill.
+  await waitUntil(page, (n) => window.dorvaneTest.blocks.length >= n, { what: '24 more blocks' }, clickedAt + 24);
   const state = await page.evaluate(() => ({
     blocks: window.dorvaneTest.blocks.length,
     sound: window.dorvaneTest.blocks.some((block) => block.some((v) => v !== 0)),
@@ -301,6 +552,15 @@ test('an invalid score plays nothing', async () => {
   assert.equal(state.sound, false);
   assert.equal(state.running, false);
   assert.equal(state.status, 'OK');
+  // The page says what the renderer says, where.
+  assert.equal(await page.$eval('#score-messages', (e) => e.textContent), 'line 1, column 4: error: character "$" not allowed in a score');
+  await page.$eval('#c1501', (box) => { box.value = 't0c'; });
+  await page.click('#c1502');
+  assert.equal(await page.$eval('#score-messages', (e) => e.textContent),
+    'line 1, column 2: error: a tempo of 0 is not allowed: the tempo is quarter notes per minute, as in "t120"');
+  await page.$eval('#c1501', (box) => { box.value = 'c'; });
+  await page.click('#c1502');
+  assert.equal(await page.$eval('#score-messages', (e) => e.textContent), '');
   await page.close();
 });
 
@@ -315,14 +575,613 @@ test('a browser that will not run at 192000 Hz is told so and nothing plays', as
       }
     };
   });
-  await page.goto(`${origin}/index.html?seed=1&capture`, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.getElementById('notice').textContent !== '', { timeout: 20000 });
+  await page.goto(`${origin}/index.html?test&seed=1&capture`, { waitUntil: 'load' });
+  await waitUntil(page, () => document.getElementById('notice').textContent !== '', { timeout: 20000 });
   assert.equal(await page.$eval('#notice', (e) => e.textContent),
     'This browser does not play sound at 192000 Hz (it offers 48000 Hz), so Dorvane does not play here.');
   await pressKey(page, 'KeyZ', true);
   await page.$eval('#c1501', (box) => { box.value = 'c'; });
   await page.click('#c1502');
-  await sleep(300);
+  await sleep(300);  // nothing that could start has a condition to wait for: a while in which it would
   assert.deepEqual(await page.evaluate(() => [window.dorvaneTest.ready, window.dorvaneTest.blocks.length]), [false, 0]);
   await page.close();
+});
+
+describe('MIDI files', () => {
+  // A variable-length number, as a Standard MIDI File writes its deltas and lengths.
+  const vlq = (value) => {
+    const out = [value & 0x7f];
+    while ((value >>= 7) !== 0) out.unshift(0x80 | (value & 0x7f));
+    return out;
+  };
+  const be = (value, bytes) => Array.from({ length: bytes }, (_, i) => (value >> (8 * (bytes - 1 - i))) & 0xff);
+  const chunk = (type, data) => [...Buffer.from(type), ...be(data.length, 4), ...data];
+  // Two tracks in 3/4 at 100 per minute: a melody over held chords, and a drum on channel 10.
+  const melody = [0, 0xff, 0x58, 4, 3, 2, 24, 8, 0, 0xff, 0x51, 3, ...be(600000, 3)];
+  for (const [key, ticks] of [[72, 96], [74, 48], [76, 48], [77, 192], [79, 96]])
+    melody.push(0, 0x90, key, 100, ...vlq(ticks), 0x80, key, 0);
+  melody.push(0, 0xff, 0x2f, 0);
+  const chords = [0, 0x91, 48, 90, 0, 55, 90, 0, 60, 90, ...vlq(288), 48, 0, 0, 55, 0, 0, 60, 0, 0, 0x99, 36, 100, 96,
+    36, 0, 0, 0xff, 0x2f, 0];
+  const song = Buffer.from([...chunk('MThd', [0, 1, 0, 2, 0, 96]), ...chunk('MTrk', melody), ...chunk('MTrk', chords)]);
+  const broken = Buffer.from(song);
+  broken[14 + 8 + 15 + 2] = 0xc5;  // the first note's key: a data byte of 128 or more
+
+  function toScore(name) {
+    const run = spawnSync(render, ['--to-score', name], { cwd: work, encoding: 'utf8' });
+    return { status: run.status, stdout: run.stdout, stderr: run.stderr.trimEnd() };
+  }
+
+  test('a chosen file fills the score box, shows its summary and plays as dorvane-render renders it', async () => {
+    fs.writeFileSync(path.join(work, 'song.mid'), song);
+    const expected = toScore('song.mid');
+    assert.equal(expected.status, 0, expected.stderr);
+    assert.match(expected.stderr, /^song\.mid: 8 notes on 4 tracks; .*1 drum notes skipped/);
+    const page = await openPage('seed=7');
+    const chooser = await page.$('#midiFile');
+    await chooser.uploadFile(path.join(work, 'song.mid'));
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 1, { timeout: 20000 });
+    assert.equal(await page.$eval('#c1501', (box) => box.value), expected.stdout);
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), expected.stderr);
+
+    await page.click('#c1103');
+    await page.click('#c1502');
+    await waitUntil(page, () => window.dorvaneTest.running, { timeout: 20000 });
+    await waitUntil(page, () => !window.dorvaneTest.running, { timeout: 120000 });
+    await page.click('#c1103');
+    await waitUntil(page, () => window.dorvaneTest.recordings.length === 1, { timeout: 20000 });
+    const recording = await page.evaluate(() => Array.from(new Uint8Array(window.dorvaneTest.recordings[0].bytes)));
+    const output = path.join(work, 'song.wav');
+    execFileSync(render, ['--seed', '7', '-o', output, 'song.mid'], { cwd: work, stdio: 'ignore' });
+    assert.ok(Buffer.from(recording).equals(fs.readFileSync(output)), 'the recording equals dorvane-render\'s file');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a dropped file does the same, with the drums as asked; a malformed one is refused at its byte and leaves the box alone', async () => {
+    fs.writeFileSync(path.join(work, 'broken.mid'), broken);
+    const expected = toScore('song.mid');
+    const refused = toScore('broken.mid');
+    assert.equal(refused.status, 1);
+    assert.equal(refused.stdout, '');
+    assert.match(refused.stderr, /^broken\.mid: byte 39: data byte of 128 or more$/);
+    const page = await openPage('seed=1');
+    const drop = (bytes, name) => page.evaluate((b, n) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(b)], n, { type: 'audio/midi' }));
+      document.getElementById('window').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(bytes), name);
+    await drop(song, 'song.mid');
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 1, { timeout: 20000 });
+    assert.equal(await page.$eval('#c1501', (box) => box.value), expected.stdout);
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), expected.stderr);
+    // With the drums: the same as --drums.
+    const withDrums = spawnSync(render, ['--to-score', '--drums', 'song.mid'], { cwd: work, encoding: 'utf8' });
+    assert.match(withDrums.stderr, / 0 drum notes skipped/);
+    await page.click('#midiDrums');
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 2, { timeout: 20000 });
+    assert.equal(await page.$eval('#c1501', (box) => box.value), withDrums.stdout);
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), withDrums.stderr.trimEnd());
+    await page.click('#midiDrums');
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 3, { timeout: 20000 });
+    assert.equal(await page.$eval('#c1501', (box) => box.value), expected.stdout);
+    await drop(broken, 'broken.mid');
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 4, { timeout: 20000 });
+    assert.equal(await page.$eval('#c1501', (box) => box.value), expected.stdout);
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), refused.stderr);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+// What the tap hears now: the loudest frequency, the share of the power within 10 Hz of it, and
+// the peak sample.
+async function listen(page) {
+  return page.evaluate(() => {
+    const tap = window.tap;
+    const spectrum = new Float32Array(tap.frequencyBinCount);
+    tap.getFloatFrequencyData(spectrum);
+    const wave = new Float32Array(tap.fftSize);
+    tap.getFloatTimeDomainData(wave);
+    const binHz = tap.context.sampleRate / tap.fftSize;
+    let loudest = 0;
+    let total = 0;
+    const power = Array.from(spectrum, (db) => 10 ** (db / 10));
+    power.forEach((p, i) => {
+      total += p;
+      if (p > power[loudest]) loudest = i;
+    });
+    const near = Math.ceil(10 / binHz);
+    let around = 0;
+    for (let i = Math.max(0, loudest - near); i <= loudest + near && i < power.length; ++i) around += power[i];
+    return { frequency: loudest * binHz, share: around / total, peak: Math.max(...wave.map(Math.abs)) };
+  });
+}
+
+// The note keys of a keyboard as a user's tools find them.
+async function keyOf(page, group, name) {
+  const key = await page.$(`[role=group][aria-label="${group}"] [role=button][aria-label="${name}"]`);
+  assert.ok(key, `${group}: key ${name}`);
+  return key;
+}
+
+async function keyPoint(key) {
+  const box = await key.boundingBox();
+  return [box.x + box.width / 2, box.y + box.height - 8];
+}
+
+const pressedOf = (key) => key.evaluate((k) => k.getAttribute('aria-pressed'));
+
+describe('the keyboards for every user', () => {
+  test('three keyboards of 88 named keys, each over its drawn key', async () => {
+    const page = await openPage('seed=1');
+    const groups = await page.evaluate(() => Array.from(document.querySelectorAll('[role=group]'), (group) => {
+      const keys = Array.from(group.querySelectorAll('[role=button]'));
+      return {
+        name: group.getAttribute('aria-label'),
+        labels: keys.map((k) => k.getAttribute('aria-label')),
+        pressed: keys.map((k) => k.getAttribute('aria-pressed')),
+        transparent: keys.every((k) => getComputedStyle(k).backgroundColor === 'rgba(0, 0, 0, 0)'),
+      };
+    }));
+    const names = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
+    const expected = Array.from({ length: 88 }, (_, i) => names[(i + 9) % 12] + Math.floor((i + 9) / 12));
+    assert.deepEqual(groups.map((g) => g.name), ['Play keyboard', 'FM keyboard', 'AM keyboard']);
+    for (const g of groups) {
+      assert.deepEqual(g.labels, expected, g.name);
+      assert.equal(expected[0], 'A0');
+      assert.equal(expected.at(-1), 'C8');
+      assert.ok(g.pressed.every((p) => p === 'false'), g.name);
+      assert.ok(g.transparent, `${g.name}: the drawing shows through`);
+    }
+    // The element under the middle of each drawn key is that key's.
+    await page.setViewport({ width: 1000, height: 700 });
+    const misplaced = await page.evaluate(() => {
+      const wrong = [];
+      for (let row = 0; row < 3; ++row) {
+        for (let note = 9; note <= 96; ++note) {
+          const [x, y] = window.dorvaneTestKeyCentre(row, note);
+          const hit = document.elementFromPoint(x, y);
+          if (hit?.getAttribute('aria-label') !== document.querySelectorAll('[role=group]')[row]
+            .querySelectorAll('[role=button]')[note - 9].getAttribute('aria-label') || !hit.closest('[role=group]'))
+            wrong.push(`${row}:${note}`);
+        }
+      }
+      return wrong;
+    });
+    assert.deepEqual(misplaced, []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a pointer on A4 of the Play keyboard sounds 440 Hz, with no glissando, until it is let go anywhere; touch alike', async () => {
+    const page = await openPage('seed=1', { tap: true });
+    const a4 = await keyOf(page, 'Play keyboard', 'A4');
+    const [x, y] = await keyPoint(a4);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.waitForFunction(() => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
+    assert.equal(await pressedOf(a4), 'true');
+    await waitForAudioTime(page, 0.4);
+    const held = await listen(page);
+    assert.ok(Math.abs(held.frequency - 440) < 6, `the loudest frequency is ${held.frequency} Hz`);
+    // Dragged over other keys and off the keyboard, the note stays and no other one starts.
+    const [cx, cy] = await keyPoint(await keyOf(page, 'Play keyboard', 'C5'));
+    await page.mouse.move(cx, cy, { steps: 5 });
+    await page.mouse.move(cx, 560, { steps: 3 });
+    await waitForAudioTime(page, 0.15);
+    const lit = (await flagsOf(page)).slice(0, 128).flatMap((f, n) => (f !== 0 ? [n] : []));
+    assert.deepEqual(lit, [57]);
+    assert.ok(Math.abs((await listen(page)).frequency - 440) < 6);
+    await page.mouse.up();
+    await page.waitForFunction(() => window.dorvaneTest.flags[57] === 0, { timeout: 5000 });
+    assert.equal(await pressedOf(a4), 'false');
+    await page.waitForFunction(() => {
+      const wave = new Float32Array(window.tap.fftSize);
+      window.tap.getFloatTimeDomainData(wave);
+      return wave.every((v) => v === 0);
+    }, { timeout: 5000, polling: 50 }).catch(() => assert.fail('the note sounds on after the release'));
+
+    // A finger does the same.
+    await page.touchscreen.touchStart(x, y);
+    await page.waitForFunction(() => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
+    await waitForAudioTime(page, 0.3);
+    assert.ok(Math.abs((await listen(page)).frequency - 440) < 6);
+    await page.touchscreen.touchMove(cx, cy);
+    await page.touchscreen.touchEnd();
+    await page.waitForFunction(() => window.dorvaneTest.flags[57] === 0 && window.dorvaneTest.flags[60] === 0,
+      { timeout: 5000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('an FM key toggles by click, tap, Space, Enter and the right button, and changes the spectrum of a held note', async () => {
+    const page = await openPage('seed=1', { tap: true });
+    await setRange(page, 1308, 1200);  // an FM depth of 12 semitones
+    const fm = await keyOf(page, 'FM keyboard', 'A4');
+    const a4 = await keyOf(page, 'Play keyboard', 'A4');
+    await page.mouse.move(...await keyPoint(a4));
+    await page.mouse.down();
+    await waitForAudioTime(page, 0.4);
+    const plain = await listen(page);
+    assert.ok(plain.share > 0.9, `a sine: ${plain.share} of the power at its frequency`);
+    await page.mouse.up();
+    const toggled = async (how, expected) => {
+      await how();
+      await page.waitForFunction((state) => window.dorvaneTest.flags?.[128 + 57] === (state === 'true' ? 1 : 0),
+        { timeout: 5000 }, expected).catch(() => assert.fail(`the FM key is not ${expected}`));
+      assert.equal(await pressedOf(fm), expected);
+    };
+    await page.setViewport({ width: 1000, height: 700 });
+    const click = async () => page.mouse.click(...await keyPoint(fm));
+    await toggled(click, 'true');
+    await page.mouse.move(...await keyPoint(a4));
+    await page.mouse.down();
+    await waitForAudioTime(page, 0.4);
+    const modulated = await listen(page);
+    await page.mouse.up();
+    assert.ok(modulated.share < plain.share - 0.2,
+      `modulated: ${modulated.share} of the power at the loudest frequency, ${plain.share} without`);
+    await toggled(click, 'false');
+    await toggled(async () => page.touchscreen.tap(...await keyPoint(fm)), 'true');
+    await fm.focus();
+    await toggled(() => page.keyboard.press('Space'), 'false');
+    await toggled(() => page.keyboard.press('Enter'), 'true');
+    const [rx, ry] = await keyPoint(fm);
+    await toggled(() => page.mouse.click(rx, ry, { button: 'right' }), 'false');
+    // Space and Enter on a Play key sound it while held.
+    await a4.focus();
+    await page.keyboard.down('Space');
+    await page.waitForFunction(() => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
+    await page.keyboard.up('Space');
+    await page.waitForFunction(() => window.dorvaneTest.flags[57] === 0, { timeout: 5000 });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the computer keys light their keys, and none plays inside the score box', async () => {
+    const page = await openPage('seed=1');
+    const c3 = await keyOf(page, 'Play keyboard', 'C3');
+    await pressKey(page, 'KeyZ', true);
+    await page.waitForFunction(() => window.dorvaneTest.flags?.[36] === 1, { timeout: 5000 });
+    assert.equal(await pressedOf(c3), 'true');
+    await pressKey(page, 'KeyZ', false);
+    await page.waitForFunction(() => window.dorvaneTest.flags[36] === 0, { timeout: 5000 });
+    assert.equal(await pressedOf(c3), 'false');
+    await page.click('#c1501');
+    await page.keyboard.type('zq1a;');
+    await sleep(200);
+    assert.equal(await page.$eval('#c1501', (box) => box.value), 'zq1a;');
+    assert.deepEqual((await flagsOf(page)).filter((f) => f !== 0), []);
+    assert.equal(await page.$$eval('[role=button][aria-pressed=true]', (keys) => keys.length), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('the score box', () => {
+  // dorvane-render's message for a score: its line, column, kind and text.
+  function renderMessage(score) {
+    const file = path.join(work, 'message.txt');
+    fs.writeFileSync(file, score);
+    const run = spawnSync(render, ['-o', path.join(work, 'message.wav'), file], { encoding: 'utf8' });
+    const [, line, column, kind, text] = /^[^:]*:(\d+):(\d+): (\w+): (.*)$/m.exec(run.stderr);
+    return `line ${line}, column ${column}: ${kind}: ${text}`;
+  }
+
+  const messageCases = [
+    { name: 'an invalid score shows the error where it is and plays nothing', score: 'cde\nf$g', at: 5, error: true },
+    { name: 'a warning shows where it is and the score plays', score: 'cd\ne#1f', at: 4, error: false },
+  ];
+  for (const c of messageCases) {
+    test(c.name, async () => {
+      const page = await openPage('seed=1');
+      await page.click('#c1501');
+      await page.keyboard.type(c.score);
+      await page.click('#c1502');
+      await page.waitForFunction(() => document.getElementById('score-messages').textContent !== '', { timeout: 5000 });
+      const shown = await page.evaluate(() => {
+        const box = document.getElementById('c1501');
+        const alert = document.querySelector('[role=alert]#score-messages');
+        return { text: alert.textContent, start: box.selectionStart, end: box.selectionEnd,
+          focused: document.activeElement === box, invalid: box.getAttribute('aria-invalid') };
+      });
+      assert.equal(shown.text, renderMessage(c.score));
+      assert.deepEqual([shown.start, shown.end], [c.at, c.at + 1]);
+      assert.equal(shown.focused, true);
+      assert.equal(shown.invalid, c.error ? 'true' : null);
+      await sleep(300);
+      assert.equal(await page.evaluate(() => window.dorvaneTest.running), !c.error);
+      if (c.error) {
+        await page.keyboard.type('a');
+        assert.equal(await page.$eval('#c1501', (box) => box.getAttribute('aria-invalid')), null);
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('during playback the markers and the time advance, and the sounding notes are marked', async () => {
+    const page = await openPage('seed=1');
+    await page.evaluate(() => {
+      window.seen = { status: [], marks: [] };
+      new MutationObserver(() => window.seen.status.push(document.getElementById('playback').textContent))
+        .observe(document.getElementById('playback'), { childList: true, characterData: true, subtree: true });
+      new MutationObserver(() => window.seen.marks.push(Array.from(document.querySelectorAll('#scoreMirror mark'),
+        (m) => m.textContent).join(','))).observe(document.getElementById('scoreMirror'), { childList: true, subtree: true });
+    });
+    await page.$eval('#c1501', (box) => { box.value = '#1[c2e2]#2d2#3r2'; });
+    await page.click('#c1502');
+    await page.waitForFunction(() => window.dorvaneTest.running, { timeout: 20000 });
+    await page.waitForFunction(() => !window.dorvaneTest.running, { timeout: 20000 });
+    await sleep(200);
+    const seen = await page.evaluate(() => window.seen);
+    const status = seen.status.filter((t, i) => t !== seen.status[i - 1]);
+    assert.equal(status[0], '0:00');
+    for (const t of ['#1 0:00', '#2 0:01', '#3 0:02']) assert.ok(status.includes(t), `${t} in ${status}`);
+    assert.equal(status.at(-1), '#3 0:03');
+    assert.equal(await page.$eval('#playback', (e) => e.textContent), '#3 0:03', 'the time stops at the end');
+    const marks = seen.marks.filter((m, i) => m !== '' && m !== seen.marks[i - 1]);
+    assert.deepEqual(marks, ['c2,e2', 'd2']);
+    assert.equal(await page.$$eval('#scoreMirror mark', (m) => m.length), 0);
+    await page.click('#c1502');
+    await page.waitForFunction(() => window.dorvaneTest.running, { timeout: 20000 });
+    assert.match(await page.$eval('#playback', (e) => e.textContent), /^(#1 )?0:00$/, 'the next Play starts at 0:00');
+    await page.click('#c1503');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+describe('the meter and the scope', () => {
+  // The lit pixels of a canvas: those not of its dark background; in the scope, off its middle row.
+  const litPixels = (page, id) => page.$eval(id, (canvas) => {
+    const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const lit = { any: 0, red: 0, offMiddle: 0 };
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      if (r === 0x11 && g === 0x11 && b === 0x11) continue;
+      lit.any += 1;
+      if (r > 200 && g < 100 && b < 100) lit.red += 1;
+      if (Math.abs(Math.floor(i / 4 / width) - (height - 1) / 2) > 2) lit.offMiddle += 1;
+    }
+    return lit;
+  });
+  const frames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+  test('rest in silence, move with a key, show clipping with four voices', async () => {
+    const page = await openPage('seed=1');
+    assert.deepEqual(await page.$$eval('canvas[aria-label]', (c) => c.map((e) => e.getAttribute('aria-label'))),
+      ['Level', 'Oscilloscope']);
+    await frames(page);
+    assert.equal((await litPixels(page, '#level')).any, 0, 'the meter at rest');
+    assert.equal((await litPixels(page, '#scope')).offMiddle, 0, 'the scope at rest');
+    await setRange(page, 1401, 50);  // an attack to half the ceiling: one voice stays below it
+    await pressKey(page, 'KeyQ', true);
+    await sleep(300);
+    await frames(page);
+    const level = await litPixels(page, '#level');
+    assert.ok(level.any > 0 && level.red === 0, `one voice: ${JSON.stringify(level)}`);
+    assert.ok((await litPixels(page, '#scope')).offMiddle > 0, 'the scope moves');
+    await pressKey(page, 'KeyQ', false);
+    await setRange(page, 1401, 100);
+    await page.$eval('#c1501', (box) => { box.value = 'l1[o4cegb]'; });
+    await page.click('#c1502');
+    await sleep(400);
+    await frames(page);
+    assert.ok((await litPixels(page, '#level')).red > 0, 'four voices at the defaults clip');
+    await page.click('#c1503');
+    await page.waitForFunction(() => {
+      const data = document.getElementById('level').getContext('2d').getImageData(0, 0, 240, 20).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] !== 0x11 || data[i + 1] !== 0x11 || data[i + 2] !== 0x11) return false;
+      return true;
+    }, { timeout: 5000, polling: 100 }).catch(() => assert.fail('the meter does not come to rest'));
+    assert.equal((await litPixels(page, '#scope')).offMiddle, 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
+test('the sliders show their values in their units and as dorvane-render\'s options', async () => {
+  const page = await openPage('seed=1');
+  const valueOf = (id) => page.$eval(`#c${id}`, (range) => [range.getAttribute('aria-valuetext'),
+    document.getElementById(`value${range.id.slice(1)}`).textContent]);
+  const cases = [[1405, null, '0.20 s (--release 20)'], [1405, 55, '0.55 s (--release 55)'],
+    [1303, 5, '-2 octaves (--octave -2)'], [1308, 150, '1.50 semitones (--fm-depth 150)'], [1201, 25, '25 % (--duty 25)']];
+  for (const [id, position, text] of cases) {
+    if (position !== null) await setRange(page, id, position);
+    assert.deepEqual(await valueOf(id), [text, text]);
+  }
+  // The names the panel gives its controls stay.
+  assert.equal(await page.$eval('#c1308', (range) => range.getAttribute('aria-label')), '周波数変調 レベル');
+  await page.close();
+});
+
+test('a recording whose writes fail clears the record box, says so and offers no file as whole', async () => {
+  const limit = 4 * BlockBytes;
+  const page = await openPage(`seed=1&recordingLimit=${limit}`);
+  await page.$eval('#c1501', (box) => { box.value = 'l1c'; });
+  await page.click('#c1103');
+  assert.equal(await page.$eval('#c1103', (box) => box.checked), true);
+  await page.click('#c1502');
+  await page.waitForFunction(() => !document.getElementById('c1103').checked, { timeout: 20000 })
+    .catch(() => assert.fail('the record box stays ticked'));
+  await page.waitForFunction(() => window.dorvaneTest.recordings.length === 1, { timeout: 20000 });
+  assert.match(await page.$eval('#notice', (e) => e.textContent), /^The recording could not be written to the end/);
+  const recording = await page.evaluate(() => {
+    const r = window.dorvaneTest.recordings[0];
+    return { whole: r.whole, size: r.bytes.byteLength, dataSize: new DataView(r.bytes.buffer).getUint32(40, true) };
+  });
+  assert.equal(recording.whole, false);
+  assert.equal(recording.dataSize, recording.size - HeaderBytes, 'the file holds what its header says');
+  assert.ok(recording.dataSize <= limit);
+  const offered = await page.$eval('#recordings', (e) => e.textContent);
+  assert.match(offered, /incomplete/);
+  assert.equal(await page.$eval('#recordings a', (a) => a.download.endsWith('-incomplete.wav')), true);
+  await page.close();
+});
+
+describe('without the test parameter', () => {
+  test('no test hooks, and over many recordings the heap stays flat and one download is kept', async (t) => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    // The downloads' addresses as the page makes and revokes them.
+    await page.evaluateOnNewDocument(() => {
+      const urls = { made: [], revoked: [] };
+      window.recordingUrls = urls;
+      const make = URL.createObjectURL.bind(URL);
+      const revoke = URL.revokeObjectURL.bind(URL);
+      URL.createObjectURL = (blob) => {
+        const url = make(blob);
+        urls.made.push(url);
+        return url;
+      };
+      URL.revokeObjectURL = (url) => {
+        urls.revoked.push(url);
+        revoke(url);
+      };
+    });
+    await page.goto(`${origin}/index.html?seed=1`, { waitUntil: 'load' });
+    await page.waitForSelector('#c1502');
+    assert.deepEqual(await page.evaluate(() => [typeof window.dorvaneTest, typeof window.dorvaneTestKeyCentre]),
+      ['undefined', 'undefined']);
+    await page.$eval('#c1501', (box) => { box.value = 'l1c'; });
+
+    // A quarter of a second of each note recorded: about 190 kB a file.
+    let made = 0;
+    const record = async (count) => {
+      let bytes = 0;
+      for (let i = 0; i < count; ++i) {
+        await page.click('#c1103');
+        await page.click('#c1502');
+        await sleep(250);
+        await page.click('#c1103');
+        made += 1;
+        await waitUntil(page, (n) => window.recordingUrls.made.length === n, { timeout: 20000 }, made);
+        bytes += Number(/\((\d+) bytes\)/.exec(await page.$eval('#recordings', (e) => e.textContent))[1]);
+      }
+      return bytes;
+    };
+    const session = await page.createCDPSession();
+    const heap = async () => {
+      await session.send('HeapProfiler.collectGarbage');
+      const usage = await session.send('Runtime.getHeapUsage');
+      return usage.usedSize + usage.backingStorageSize;
+    };
+    await record(3);
+    const before = await heap();
+    const recorded = await record(20);
+    const growth = (await heap()) - before;
+    t.diagnostic(`heap growth ${growth} bytes over ${recorded} bytes of recordings`);
+    assert.ok(recorded > 2e6, `the recordings hold ${recorded} bytes`);
+    assert.ok(growth < recorded / 10, `the heap grew by ${growth} bytes over ${recorded} bytes of recordings`);
+
+    // Every download but the last is revoked; the last one is the one offered.
+    const urls = await page.evaluate(() => window.recordingUrls);
+    assert.deepEqual(urls.revoked, urls.made.slice(0, -1));
+    assert.deepEqual(await page.$$eval('#recordings a', (links) => links.map((a) => a.href)), [urls.made.at(-1)]);
+    const fetched = await page.evaluate(async (old, last) => {
+      const gone = await fetch(old).then(() => false, () => true);
+      return { gone, last: (await (await fetch(last)).arrayBuffer()).byteLength };
+    }, urls.made[0], urls.made.at(-1));
+    assert.equal(fetched.gone, true, 'a revoked download cannot be read');
+    assert.ok(fetched.last > 44);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+// A stand-in for the browser's Web MIDI, set up before the page's script runs: inputs that can be
+// plugged in and out and made to send, and the answer to the page's request.
+function fakeMidi(answer, inputNames) {
+  const inputs = new Map();
+  const access = { inputs, outputs: new Map(), onstatechange: null, sysexEnabled: false };
+  const fake = {
+    requests: [],
+    plug(id, name) {
+      const input = { id, name, type: 'input', state: 'connected', connection: 'closed', onmidimessage: null };
+      inputs.set(id, input);
+      access.onstatechange?.({ port: input });
+    },
+    unplug(id) {
+      const input = inputs.get(id);
+      input.state = 'disconnected';
+      inputs.delete(id);
+      access.onstatechange?.({ port: input });
+    },
+    send(id, bytes) {
+      inputs.get(id).onmidimessage?.({ data: Uint8Array.from(bytes) });
+    },
+  };
+  window.fakeMidi = fake;
+  inputNames.forEach((name, i) => fake.plug(String(i + 1), name));
+  if (answer === 'missing') {
+    delete Navigator.prototype.requestMIDIAccess;
+    return;
+  }
+  navigator.requestMIDIAccess = (options) => {
+    fake.requests.push(options);
+    return answer === 'refuse' ? Promise.reject(new DOMException('refused', 'NotAllowedError')) : Promise.resolve(access);
+  };
+}
+
+describe('MIDI input', () => {
+  test('a note-on from an input sounds as its score does in dorvane-render; controllers move sliders and lists', async () => {
+    const page = await openPage('seed=1&capture', { init: `(${fakeMidi})('grant', ['Fake Keys'])` });
+    await waitUntil(page, () => window.dorvaneTest.midiInputs !== null, { timeout: 5000 });
+    assert.deepEqual(await page.evaluate(() => window.fakeMidi.requests), [{ sysex: false }]);
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Fake Keys');
+    // MIDI 69 at full velocity is the program's note 57, A at 440 Hz: o4a.
+    await page.evaluate(() => window.fakeMidi.send('1', [0x90, 69, 127]));
+    await waitUntil(page, () => window.dorvaneTest.flags?.[57] === 1, { timeout: 5000 });
+    const blocks = 12;
+    const actual = await soundFromStart(page, blocks);
+    assertSameSamples(actual, wavFrames(renderNative('midi-a', 'o4a1', ['--seed', '1']).bytes, blocks), 'MIDI note');
+    await page.evaluate(() => window.fakeMidi.send('1', [0x80, 69, 0]));
+    await waitUntil(page, () => window.dorvaneTest.flags?.[57] === 0, { timeout: 5000 });
+    // The level slider, both shape sliders, and the voice and FM lists.
+    await page.evaluate(() => {
+      for (const m of [[0xB0, 7, 64], [0xB3, 74, 127], [0xC0, 3], [0xC1, 5]]) window.fakeMidi.send('1', m);
+    });
+    await waitUntil(page, () => document.getElementById('c1307').selectedIndex === 5, { timeout: 5000 });
+    assert.deepEqual(await page.evaluate(() => ['c1302', 'c1201', 'c1202'].map((id) => document.getElementById(id).value)),
+      ['50', '99', '99']);
+    assert.equal(await page.$eval('#c1301', (e) => e.selectedIndex), 3);
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), '');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('an input plugged in appears in the list and plays; one unplugged goes', async () => {
+    const page = await openPage('seed=1', { init: `(${fakeMidi})('grant', [])` });
+    await waitUntil(page, () => window.dorvaneTest.midiInputs !== null, { timeout: 5000 });
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: none connected');
+    await page.evaluate(() => window.fakeMidi.plug('a', 'Pad'));
+    await page.evaluate(() => window.fakeMidi.plug('b', 'Piano'));
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Pad, Piano');
+    await page.evaluate(() => window.fakeMidi.send('b', [0x90, 60, 100]));
+    await waitUntil(page, () => window.dorvaneTest.flags?.[48] === 1, { timeout: 5000 });
+    await page.evaluate(() => window.fakeMidi.unplug('a'));
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Piano');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  for (const [answer, text] of [
+    ['refuse', 'Web MIDI access was refused, so a MIDI keyboard cannot play Dorvane here.'],
+    ['missing', 'This browser has no Web MIDI, so a MIDI keyboard cannot play Dorvane here.'],
+  ]) {
+    test(`Web MIDI ${answer === 'refuse' ? 'refused' : 'missing'} is said plainly and the keyboard still plays`, async () => {
+      const page = await openPage('seed=1', { init: `(${fakeMidi})('${answer}', [])` });
+      await waitUntil(page, () => document.getElementById('midiInputs').textContent !== '', { timeout: 5000 });
+      assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), text);
+      await pressKey(page, 'KeyZ', true);
+      await waitUntil(page, () => window.dorvaneTest.flags?.[36] === 1, { timeout: 5000 });
+      await pressKey(page, 'KeyZ', false);
+      assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), text, 'asked again at the key, refused again');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 });

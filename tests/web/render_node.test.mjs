@@ -21,7 +21,23 @@ after(() => fs.rmSync(work, { recursive: true, force: true }));
 const allKeys = Array.from({ length: 88 }, (_, i) => i + 9).join(',');
 const chords = '[c1e1g1b1>c1e1g1b1>c1e1g1b1>c1e1g1b1]';
 
+// A Standard MIDI File of two tracks in 3/4: a melody, and chords with a drum on channel 10.
+function midiSong() {
+  const be = (value, bytes) => Array.from({ length: bytes }, (_, i) => (value >> (8 * (bytes - 1 - i))) & 0xff);
+  const chunk = (type, data) => [...Buffer.from(type), ...be(data.length, 4), ...data];
+  const melody = [0, 0xff, 0x58, 4, 3, 2, 24, 8];
+  for (const key of [72, 74, 76, 77, 79, 81]) melody.push(0, 0x90, key, 100, 0x60, 0x80, key, 0);
+  melody.push(0, 0xff, 0x2f, 0);
+  const chords = [0, 0x91, 48, 90, 0, 55, 90, 0x81, 0x40, 48, 0, 0, 55, 0, 0, 0x99, 36, 100, 0x60, 36, 0, 0, 0xff, 0x2f, 0];
+  return Buffer.from([...chunk('MThd', [0, 1, 0, 2, 0, 96]), ...chunk('MTrk', melody), ...chunk('MTrk', chords)]);
+}
+const song = midiSong();
+const brokenSong = Buffer.from(song);
+brokenSong[14 + 8 + 8 + 1] = 0xf4;  // the first note's status
+
 const cases = [
+  { name: 'midi', score: song, file: 'song.mid', options: ['--drums', '--markers', '--seed', '5'] },
+  { name: 'midi-malformed', score: brokenSong, file: 'broken.mid', options: ['--seed', '5'] },
   { name: 'plain', score: 't100o4l8cdefgab>c4', options: ['--seed', '1'] },
   { name: 'chords-markers-tail', score: `#1${chords}#2t240o2l16cdecdec`, options: ['--wave', 'sawtooth', '--markers', '--tail', '--seed', '2'] },
   {
@@ -36,7 +52,23 @@ const cases = [
     options: ['--fm-keys', allKeys, '--am-keys', allKeys, '--fm-depth', '2400', '--am-depth', '100', '--fm-octave', '7',
       '--am-octave', '14', '--overdrive', '1000', '--level', '30', '--attack', '0', '--release', '0', '--seed', '4'],
   },
+  // MIDI notes at velocities below 127, bends, the pedal and controllers, over a score's chords.
+  {
+    name: 'midi-fm',
+    score: `t240${chords}`,
+    midiLog: '0 90 3C 20\n0 90 40 7F\n3 E0 00 60\n5 B0 40 7F\n6 80 3C 00\n8 91 30 40\n9 B0 01 30\n12 E0 7F 7F\n' +
+      '14 B0 40 00\n15 90 43 05\n20 E0 00 00\n30 B0 7B 00\n',
+    options: ['--fm-keys', '21,52,88', '--fm-depth', '300', '--am-keys', '33', '--am-depth', '40', '--seed', '5'],
+  },
+  {
+    name: 'midi-random',
+    score: 'r',
+    midiLog: '0 90 30 40\n0 90 48 7F\n0 90 54 11\n2 E0 00 20\n10 80 48 00\n12 80 30 00\n14 80 54 00\n',
+    options: ['--wave', 'sample-and-hold', '--fm-wave', 'noise', '--fm-keys', allKeys, '--fm-depth', '100', '--tail',
+      '--seed', '6'],
+  },
   { name: 'invalid', score: 'cde\n  x', options: ['--seed', '1'] },
+  { name: 'invalid-midi-log', score: 'c', midiLog: '0 90 45 7F\n1 9 45 7F\n', options: ['--seed', '1'] },
   { name: 'usage', score: 'c', options: ['--duty', '100'] },
 ];
 
@@ -48,12 +80,18 @@ function run(command, args) {
 
 for (const c of cases) {
   test(`${c.name}: the wasm build writes what the native one writes`, () => {
-    const scoreFile = path.join(work, `${c.name}.txt`);
+    const scoreFile = path.join(work, c.file ?? `${c.name}.txt`);
     fs.writeFileSync(scoreFile, c.score);
+    const options = [...c.options];
+    if (c.midiLog !== undefined) {
+      const logFile = path.join(work, `${c.name}.log`);
+      fs.writeFileSync(logFile, c.midiLog);
+      options.push('--midi-log', logFile);
+    }
     const outputs = {};
     for (const [kind, command] of [['native', [native]], ['wasm', [process.execPath, '--no-experimental-fetch', wasm]]]) {
       const output = path.join(work, `${c.name}-${kind}.wav`);
-      const result = run(command, [...c.options, '-o', output, scoreFile]);
+      const result = run(command, [...options, '-o', output, scoreFile]);
       outputs[kind] = {
         status: result.status,
         stdout: result.stdout,

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "app/synth_state.h"
@@ -78,6 +80,45 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 
 const bool crashReporter = (SetUnhandledExceptionFilter(ReportCrash), true);
 
+// The threads of this process as the host system counts them (this platform's own threads
+// included).
+int ThreadsOfThisProcess()
+{
+    int count = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("Z:\\proc\\self\\task\\*", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return -1;
+    do {
+        count += found.cFileName[0] != '.';
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
+
+// The sound device's threads end a moment after the last window closed it; a process that ends
+// while one of them is still ending can crash on the way out under this platform. The test
+// program ends only once its number of threads has stayed the same for a while.
+class ThreadsSettleBeforeExit : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        DWORD start = GetTickCount();
+        DWORD changed = start;
+        int threads = ThreadsOfThisProcess();
+        while (GetTickCount() - changed < 300 && GetTickCount() - start < 5000) {
+            Sleep(10);
+            int now = ThreadsOfThisProcess();
+            if (now != threads) {
+                threads = now;
+                changed = GetTickCount();
+            }
+        }
+    }
+};
+
+::testing::Environment* const threadsSettle = ::testing::AddGlobalTestEnvironment(new ThreadsSettleBeforeExit);
+
 }  // namespace
 
 std::vector<ClosedBox> TakeClosedBoxes()
@@ -85,6 +126,30 @@ std::vector<ClosedBox> TakeClosedBoxes()
     std::vector<ClosedBox> boxes;
     boxes.swap(closedBoxes);
     return boxes;
+}
+
+std::vector<unsigned char> WaitForCaptureToSettle(
+    const std::string& path, const std::function<bool(const std::vector<unsigned char>&)>& holds,
+    DWORD quietMs, DWORD timeoutMs)
+{
+    std::vector<unsigned char> bytes;
+    DWORD start = GetTickCount();
+    DWORD grew = start;
+    for (bool first = true;; first = false) {
+        // The file only grows: bytes of the same length are the same bytes.
+        std::ifstream file(path, std::ios::binary);
+        std::vector<unsigned char> now((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        DWORD at = GetTickCount();
+        if (first || now.size() != bytes.size()) {
+            bytes.swap(now);
+            grew = at;
+            if (holds(bytes))
+                return bytes;
+        }
+        if (at - grew >= quietMs || at - start >= timeoutMs)
+            return bytes;
+        Sleep(20);
+    }
 }
 
 void AppTest::SetUp()

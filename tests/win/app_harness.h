@@ -48,6 +48,13 @@ protected:
 // Message boxes closed by the harness since the last call.
 std::vector<ClosedBox> TakeClosedBoxes();
 
+// The bytes of a file that the sound stack or another process writes behind the test's back (the
+// device capture): read again and again until holds(bytes) is true, or the file has not grown for
+// quietMs, or timeoutMs has passed; what was read last is returned for the test to judge.
+std::vector<unsigned char> WaitForCaptureToSettle(
+    const std::string& path, const std::function<bool(const std::vector<unsigned char>&)>& holds,
+    DWORD quietMs = 1500, DWORD timeoutMs = 15000);
+
 // Key message lParam flags: a first press, an auto-repeat press, a release.
 constexpr LPARAM KeyPressFlags = 0x00000001;
 constexpr LPARAM KeyRepeatFlags = 0x40000001;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "app/synth_state.h"
@@ -193,9 +194,12 @@ TEST_F(KeysTest, KeysReachTheWindowOnlyWithTheFocus)
 {
     // A real key press goes to the window with the focus: here a button, so nothing plays.
     SetFocus(Child(1502));
+    // The thread's toggle bit of the key flips when the press is taken from the queue.
+    SHORT toggled = GetKeyState('Z') & 1;
     keybd_event('Z', 0, 0, 0);
     keybd_event('Z', 0, KEYEVENTF_KEYUP, 0);
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return (GetKeyState('Z') & 1) != toggled; }, 5000)) << "the press never arrived";
+    PumpUntil([] { return (GetKeyState('Z') & 0x8000) == 0; }, 5000);
     EXPECT_EQ(synth.voices[0].stage, Idle);
 
     SetFocus(window);
@@ -205,6 +209,52 @@ TEST_F(KeysTest, KeysReachTheWindowOnlyWithTheFocus)
     keybd_event('Z', 0, KEYEVENTF_KEYUP, 0);
     PumpUntil([] { return synth.voices[0].stage == Release; }, 2000);
     EXPECT_EQ(synth.voices[0].stage, Release);
+}
+
+// A key held while the keyboard focus moves sends its key-up to where the focus went: its note is
+// released when the focus leaves, and the late key-up changes nothing.
+TEST_F(KeysTest, AKeyHeldWhileTheFocusMovesEndsItsNote)
+{
+    HWND other = CreateWindowExA(0, "BUTTON", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    struct FocusMove {
+        const char* name;
+        std::function<void()> move;
+        HWND focusAfter;
+    };
+    const FocusMove moves[] = {
+        {"into the score box", [&] { SetFocus(Child(1501)); }, Child(1501)},
+        {"to another window", [&] { SetForegroundWindow(other); SetFocus(other); }, other},
+        // "Play" keeps the focus, here with a score that takes no voice slot.
+        {"by a click on Play", [&] { SetWindowTextA(Child(1501), "r"); SendMessageA(Child(1502), BM_CLICK, 0, 0); },
+         Child(1502)},
+    };
+    synth.releaseTime = 4 * SampleRate;  // the voice is still in its release when the key comes up
+    for (const FocusMove& m : moves) {
+        SCOPED_TRACE(m.name);
+        ClearVoices();
+        SetForegroundWindow(window);
+        SetFocus(window);
+        keybd_event('Z', 0, 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return synth.voices[0].stage != Idle; }, 2000));
+        EXPECT_EQ(synth.voices[0].note, 36);
+        EXPECT_EQ(synth.noteFlags[Play][36], 1);
+
+        m.move();
+        EXPECT_EQ(GetFocus(), m.focusAfter);
+        EXPECT_EQ(synth.voices[0].stage, Release);
+        EXPECT_EQ(synth.noteFlags[Play][36], 0);
+        const int32_t releaseEnd = synth.voices[0].stageEnd;
+
+        keybd_event('Z', 0, KEYEVENTF_KEYUP, 0);
+        // The thread's key state shows the key up once the message is taken from the queue.
+        EXPECT_TRUE(PumpUntil([] { return (GetKeyState('Z') & 0x8000) == 0; }, 5000)) << "the key-up never arrived";
+        EXPECT_EQ(Label(), "5A") << "the key-up went elsewhere";
+        EXPECT_EQ(synth.voices[0].stage, Release);
+        EXPECT_EQ(synth.voices[0].stageEnd, releaseEnd);
+    }
+    DestroyWindow(other);
 }
 
 }  // namespace

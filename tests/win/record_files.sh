@@ -25,7 +25,9 @@ if mount -t tmpfs -o size=1m tmpfs "$full" 2>/dev/null; then
   cp -r "$full"/. "$root/plain/"
   umount "$full"
 else
-  echo "skipped the full-disk recording: no small file system can be mounted here" >&2
+  echo "the full-disk recording needs a small file system, and a tmpfs cannot be mounted here:" \
+       "run the Windows tests as root" >&2
+  exit 1
 fi
 
 python3 "$checker" "$root/plain"

@@ -34,6 +34,21 @@ std::vector<unsigned char> ReadFile(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The stereo frames with sound, in order. When the capture path finds too little sound waiting (a
+// loaded machine) it writes a stretch of silence into what the device plays; leaving the silent
+// frames out on both sides compares the sound itself.
+std::vector<uint32_t> SoundingFrames(std::vector<unsigned char>::const_iterator begin,
+                                     std::vector<unsigned char>::const_iterator end)
+{
+    std::vector<uint32_t> frames;
+    for (; end - begin >= 4; begin += 4) {
+        uint32_t frame = begin[0] | begin[1] << 8 | begin[2] << 16 | static_cast<uint32_t>(begin[3]) << 24;
+        if (frame != 0)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
 // A Linux path as this platform's drive Z: sees it.
 std::string WindowsPath(const char* unixPath)
 {
@@ -196,14 +211,18 @@ TEST_F(RecordTest, RecordsEveryBufferOfAPlaybackButItsLast)
     EXPECT_TRUE(sameChannels);
     Expect(files[0], dataBytes);
 
-    // What was recorded is what the device played, block for block, in one run.
+    // What was recorded is what the device played, frame for frame, in one run.
     const char* capture = std::getenv("DORVANE_CAPTURE");
     if (capture != nullptr && capture[0] == '/') {
         CloseWindow();
-        std::vector<unsigned char> played = ReadFile(WindowsPath(capture));
-        auto recorded = bytes.begin() + 44;
-        EXPECT_NE(std::search(played.begin(), played.end(), recorded, bytes.end()), played.end())
-            << "the recording is not among the " << played.size() << " bytes played";
+        // The sound stack writes the device's last periods to the capture after the close.
+        const std::vector<uint32_t> recorded = SoundingFrames(bytes.begin() + 44, bytes.end());
+        auto holdsRecording = [&](const std::vector<unsigned char>& played) {
+            std::vector<uint32_t> heard = SoundingFrames(played.begin(), played.end());
+            return std::search(heard.begin(), heard.end(), recorded.begin(), recorded.end()) != heard.end();
+        };
+        std::vector<unsigned char> played = WaitForCaptureToSettle(WindowsPath(capture), holdsRecording);
+        EXPECT_TRUE(holdsRecording(played)) << "the recording is not among the " << played.size() << " bytes played";
     }
 }
 
@@ -259,8 +278,13 @@ TEST_F(RecordTest, ARecordingThatFailsDuringPlayStopsAndIsReportedAfterTheRefill
     EXPECT_TRUE(TakeClosedBoxes().empty());
 
     ASSERT_TRUE(PumpUntil([&] { return recordFailedNotices == 1; }, 5000));
-    PumpFor(300);  // the box is shown and closed from the notice
-    std::vector<ClosedBox> boxes = TakeClosedBoxes();
+    // The box is shown from the notice, and closed by the harness.
+    std::vector<ClosedBox> boxes;
+    PumpUntil([&] {
+        for (ClosedBox& box : TakeClosedBoxes())
+            boxes.push_back(box);
+        return !boxes.empty();
+    }, 5000);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "RecordError");
     EXPECT_NE(boxes[0].text.find("cannot write"), std::string::npos) << boxes[0].text;

@@ -1,6 +1,9 @@
 // "Play", "Stop" and the markers in the status bar.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "app/synth_state.h"
 #include "score/parser.h"
 #include "tests/win/app_harness.h"
@@ -96,6 +99,46 @@ TEST_F(ScoreTest, ScoreNotesLightNoKeyAndLeftPressesWaitForTheEnd)
     ASSERT_TRUE(PumpUntil([] { return synth.sequencerRunning == 0; }));
     Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(506, 405));
     EXPECT_EQ(synth.noteFlags[Play][57], 1);
+}
+
+// The box takes as much as the score text holds, 32767 characters, also from the clipboard, and
+// "Play" plays up to the last of them.
+TEST_F(ScoreTest, TheBoxTakesAPasteOfAWholeScoreText)
+{
+    HWND box = Child(1501);
+    EXPECT_EQ(SendMessageA(box, EM_GETLIMITTEXT, 0, 0), ScoreTextSize - 1);
+
+    // Lines of octave commands that take no time between the first note and the last, which starts
+    // at step 24 with its marker.
+    std::string score = "#1c";
+    std::string filler;
+    for (int i = 0; i < 39; ++i)
+        filler += "o5";
+    filler += "\r\n";
+    const std::string last = "#2d4";
+    while (score.size() + filler.size() + last.size() <= ScoreTextSize - 1)
+        score += filler;
+    while (score.size() + last.size() < ScoreTextSize - 1)
+        score += "o5";
+    score += last;
+    ASSERT_EQ(score.size(), static_cast<size_t>(ScoreTextSize - 1));
+
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, score.size() + 1);
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(GlobalLock(memory), score.c_str(), score.size() + 1);
+    GlobalUnlock(memory);
+    ASSERT_NE(SetClipboardData(CF_TEXT, memory), nullptr);
+    CloseClipboard();
+    SendMessageA(box, WM_PASTE, 0, 0);
+    EXPECT_EQ(GetWindowTextLengthA(box), ScoreTextSize - 1);
+
+    SendMessageA(Child(1502), BM_CLICK, 0, 0);
+    EXPECT_EQ(synth.sequencerRunning, 1);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "#2"; }));
+    EXPECT_EQ(synth.voices[0].note, 62);
+    EXPECT_EQ(synth.voices[0].stage, Attack);
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(StartupTest, MainWindowHasItsClassCaptionAndOuterSize)
     LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_TRUE(style & WS_VISIBLE);
-    EXPECT_EQ(GetWindowLongPtrA(window, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
+    // Created with no extended style; accepting dropped files (ui/sound_panel) is the one added.
+    EXPECT_EQ(GetWindowLongPtrA(window, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, WS_EX_ACCEPTFILES);
     EXPECT_EQ(GetMenu(window), nullptr);
 
     EXPECT_EQ(GetClassLongPtrA(window, GCL_STYLE), CS_HREDRAW | CS_VREDRAW);

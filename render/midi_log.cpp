@@ -1,0 +1,107 @@
+#include "render/midi_log.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One line, text[start, end): a message appended, nothing for a blank or comment line, or an error
+// message with its offset in the line.
+struct LineReader {
+    const char* text;
+    std::size_t at;
+    std::size_t end;
+
+    char Peek() const { return at < end ? text[at] : '\n'; }
+    void SkipBlanks()
+    {
+        while (at < end && IsBlank(text[at]))
+            ++at;
+    }
+};
+
+const char* ReadLine(LineReader& r, int32_t previousStep, std::vector<MidiLogMessage>* messages)
+{
+    r.SkipBlanks();
+    if (r.at == r.end || r.Peek() == '#')
+        return nullptr;
+    if (r.Peek() < '0' || r.Peek() > '9')
+        return "expected a step number, 0 to 172799";
+    const std::size_t stepStart = r.at;
+    int64_t step = 0;
+    while (r.Peek() >= '0' && r.Peek() <= '9') {
+        step = step * 10 + (r.Peek() - '0');
+        if (step >= MostMidiLogSteps) {
+            r.at = stepStart;
+            return "step number past the last step of one hour, 172799";
+        }
+        ++r.at;
+    }
+    if (step < previousStep) {
+        r.at = stepStart;
+        return "step number less than the step of the line before";
+    }
+    MidiLogMessage message = {static_cast<int32_t>(step), {0, 0, 0}};
+    for (uint8_t& byte : message.bytes) {
+        if (!IsBlank(r.Peek()))
+            return "expected a blank, then a byte as two hexadecimal digits";
+        r.SkipBlanks();
+        const int high = HexValue(r.Peek());
+        const int low = r.at + 1 < r.end ? HexValue(r.text[r.at + 1]) : -1;
+        if (high < 0 || low < 0)
+            return "expected a byte as two hexadecimal digits";
+        byte = static_cast<uint8_t>(high * 16 + low);
+        r.at += 2;
+    }
+    const std::size_t afterBytes = r.at;
+    r.SkipBlanks();
+    if (r.at < r.end && (r.Peek() != '#' || r.at == afterBytes))
+        return "expected the end of the line after the three bytes";
+    messages->push_back(message);
+    return nullptr;
+}
+
+}  // namespace
+
+bool ParseMidiLog(const char* text, std::size_t length, std::vector<MidiLogMessage>* messages, MidiLogError* error)
+{
+    int32_t previousStep = 0;
+    long line = 1;
+    std::size_t start = 0;
+    while (start < length) {
+        std::size_t end = start;
+        while (end < length && !IsLineEnd(text[end]))
+            ++end;
+        LineReader reader = {text, start, end};
+        if (const char* message = ReadLine(reader, previousStep, messages)) {
+            *error = {line, static_cast<long>(reader.at - start) + 1, message};
+            return false;
+        }
+        if (!messages->empty())
+            previousStep = messages->back().step;
+        // The line's end: a line feed, a carriage return, or the two together.
+        if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+        ++line;
+    }
+    return true;
+}

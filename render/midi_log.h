@@ -1,0 +1,33 @@
+// The MIDI log that dorvane-render plays: a text of timed short MIDI messages, one a line,
+//
+//   STEP BYTE BYTE BYTE      e.g.  0 90 45 7F   (MIDI 69, A at 440 Hz, at full velocity, at step 0)
+//
+// STEP is the score step (the buffer, 1/48 s) before whose refill the message is applied, a
+// decimal number from 0 to MostMidiLogSteps - 1 and never less than the line before's; each BYTE
+// is two hexadecimal digits. Fields are separated by spaces or tabs; blank lines and lines whose
+// first character other than a blank is "#" are left out, as is a "#" comment after a message.
+// Lines end with a line feed, a carriage return or both. Portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One hour of steps.
+constexpr int32_t MostMidiLogSteps = 48 * 3600;
+
+struct MidiLogMessage {
+    int32_t step;
+    uint8_t bytes[3];  // status, data1, data2
+};
+
+// Where a log is malformed: line and column from 1, and what is wrong there.
+struct MidiLogError {
+    long line;
+    long column;
+    const char* message;
+};
+
+// Reads the length bytes of text (which need not end with a zero) into messages, in order; false
+// with error set at the first malformed line.
+bool ParseMidiLog(const char* text, std::size_t length, std::vector<MidiLogMessage>* messages, MidiLogError* error);

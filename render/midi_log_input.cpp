@@ -1,0 +1,63 @@
+#include "render/midi_log_input.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "render/midi_log.h"
+#include "render/render.h"
+#include "ui/midi_input.h"
+
+namespace {
+
+std::vector<MidiLogMessage> midiLog;
+std::size_t nextMessage = 0;
+
+}  // namespace
+
+int LoadMidiLog(const char* path)
+{
+    midiLog.clear();
+    nextMessage = 0;
+    ResetMidiInput();
+    if (path == nullptr)
+        return -1;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(errno));
+        return ExitFile;
+    }
+    std::vector<char> text;
+    char chunk[65536];
+    errno = 0;
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.insert(text.end(), chunk, chunk + n);
+    const bool read = !std::ferror(file);
+    const int why = errno != 0 ? errno : EIO;
+    std::fclose(file);
+    if (!read) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(why));
+        return ExitFile;
+    }
+    MidiLogError error = {0, 0, nullptr};
+    if (!ParseMidiLog(text.data(), text.size(), &midiLog, &error)) {
+        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column, error.message);
+        return ExitInvalidScore;
+    }
+    return -1;
+}
+
+void PlayMidiLogStep(int32_t step)
+{
+    for (; nextMessage < midiLog.size() && midiLog[nextMessage].step <= step; ++nextMessage) {
+        const MidiLogMessage& m = midiLog[nextMessage];
+        ApplyMidiMessage(m.bytes[0], m.bytes[1], m.bytes[2]);
+    }
+}
+
+bool MidiLogGoesOn(int32_t step)
+{
+    return !midiLog.empty() && step <= midiLog.back().step;
+}

@@ -1,0 +1,46 @@
+// The command line of dorvane-render: one table of its options, which both checks them and prints
+// the usage text, so that every range shown is the range checked.
+#pragma once
+
+#include <cstdint>
+
+#include "render/output_format.h"
+#include "ui/sound.h"
+
+struct Options {
+    const char* scorePath = nullptr;
+    const char* midiLogPath = nullptr;  // a MIDI log played with the score, or instead of one
+    const char* outputPath = nullptr;
+    Sound sound = DefaultSound();
+    SoundFieldsGiven given = {};  // the fields of sound that options set, over a sound file's
+    const char* soundPath = nullptr;      // --sound
+    const char* saveSoundPath = nullptr;  // --save-sound
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    bool tail = false;
+    bool markers = false;
+    const char* formatName = nullptr;  // --format, else the output's extension names the format
+    uint32_t rate = 0;                 // --rate, 0 when not given
+    int quality = -1;                  // --quality, -1 when not given
+    bool play = false;                 // --play
+    bool toScore = false;  // a MIDI file printed as score text instead
+    bool drums = false;    // a MIDI file's percussion channel played
+    bool help = false;
+    bool version = false;
+};
+
+// The most --tail adds after the last step, in seconds.
+constexpr int TailSeconds = 10;
+
+// Fills options from the command line; returns -1 when it is usable, else the exit status (a
+// usage error already reported).
+int ParseOptions(int argc, char** argv, Options* options);
+
+// "dorvane-render: MESSAGE" and the hint at --help, on standard error: the usage error's status.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int UsageError(const char* format, ...);
+
+// Not a step: the help text or the version, as options asks; the exit status.
+int ShowHelpOrVersion(const Options& options);

@@ -1,0 +1,132 @@
+#include "render/score_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "render/render.h"
+#include "score/midi_file.h"
+#include "score/parser.h"
+
+namespace {
+
+// The score text as read, one byte more than the score box takes, to notice a longer one.
+char readBuffer[ScoreTextSize + 1];
+
+// Reads the score, at most capacity bytes; false with errno set when it cannot be read. A MIDI file
+// is read whole into midi instead.
+bool ReadScore(const char* path, char* text, std::size_t capacity, std::size_t* length, std::vector<uint8_t>* midi)
+{
+    std::FILE* file = nullptr;
+    if (std::strcmp(path, "-") == 0) {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        file = stdin;
+    } else {
+        file = std::fopen(path, "rb");
+        if (file == nullptr)
+            return false;
+    }
+    errno = 0;
+    *length = std::fread(text, 1, capacity, file);
+    if (!std::ferror(file) && LooksLikeMidiFile(reinterpret_cast<const uint8_t*>(text), *length)) {
+        midi->assign(text, text + *length);
+        char chunk[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            midi->insert(midi->end(), chunk, chunk + n);
+    }
+    const bool ok = !std::ferror(file);
+    const int why = errno;
+    if (file != stdin)
+        std::fclose(file);
+    errno = why != 0 ? why : EIO;
+    return ok;
+}
+
+// FILE:LINE:COLUMN: KIND: MESSAGE, for the byte at index.
+void Report(const char* name, const char* text, std::size_t index, const char* kind, const char* message)
+{
+    long line = 0;
+    long column = 0;
+    ScoreTextPlace(text, index, &line, &column);
+    std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", name, line, column, kind, message);
+}
+
+int InvalidScore(const char* name, const char* text, std::size_t index, const char* message)
+{
+    Report(name, text, index, "error", message);
+    return ExitInvalidScore;
+}
+
+void ShowWarnings(const char* name, const char* text, const ScoreWarnings& warnings)
+{
+    const int32_t shown = warnings.count < MaxScoreWarnings ? warnings.count : MaxScoreWarnings;
+    for (int32_t i = 0; i < shown; ++i)
+        Report(name, text, static_cast<std::size_t>(warnings.list[i].index), "warning", warnings.list[i].message);
+    if (warnings.count > shown)
+        std::fprintf(stderr, "%s: %d more warnings of the same kind\n", name,
+                     static_cast<int>(warnings.count - shown));
+}
+
+// A command-line argument that reads as a score rather than a file name: only the notation's
+// characters, with a note letter or a rest among them.
+bool LooksLikeNotation(const char* text)
+{
+    bool note = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (std::strchr("cdefgabr", *c) != nullptr)
+            note = true;
+        else if (std::strchr("lot0123456789.+-<>#[]{}", *c) == nullptr)
+            return false;
+    }
+    return note;
+}
+
+}  // namespace
+
+int LoadScore(const char* path, const char* scoreName, std::vector<uint8_t>* midi)
+{
+    std::size_t length = 0;
+    const bool read = ReadScore(path, readBuffer, sizeof readBuffer - 1, &length, midi);
+    if (stopSignal != 0) {
+        std::fprintf(stderr, "%s: stopped by %s before rendering; nothing written\n", programName,
+                     SignalName(stopSignal));
+        return 128 + stopSignal;
+    }
+    if (!read) {
+        const int why = errno;
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, scoreName, std::strerror(why));
+        if (why == ENOENT && LooksLikeNotation(path))
+            std::fprintf(stderr,
+                         "%s: SCORE is a file; to render the text '%s' itself, pass it through standard "
+                         "input: echo '%s' | %s -o out.wav -\n",
+                         programName, path, path, programName);
+        return ExitFile;
+    }
+    if (!midi->empty())
+        return -1;
+    readBuffer[length] = '\0';
+    const std::size_t zero = std::strlen(readBuffer);
+    if (zero < length) {
+        char message[160];
+        DescribeDisallowedCharacter(0, message, sizeof message);
+        return InvalidScore(scoreName, readBuffer, zero, message);
+    }
+    if (length > ScoreTextSize - 1)
+        return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
+
+    ScoreError error = {0, ""};
+    ScoreWarnings warnings;
+    const bool valid = ParseScoreString(readBuffer, &error, &warnings);
+    ShowWarnings(scoreName, readBuffer, warnings);
+    if (!valid)
+        return InvalidScore(scoreName, readBuffer, static_cast<std::size_t>(error.index), error.message);
+    return -1;
+}

@@ -1,0 +1,95 @@
+// The MIDI log's lines: what is read from good ones, and where and why bad ones are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/midi_log.h"
+
+namespace {
+
+struct Good {
+    const char* text;
+    std::vector<MidiLogMessage> messages;
+};
+
+bool Same(const std::vector<MidiLogMessage>& a, const std::vector<MidiLogMessage>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].step != b[i].step || std::memcmp(a[i].bytes, b[i].bytes, 3) != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST(MidiLog, GoodLogsAreReadInOrder)
+{
+    const Good cases[] = {
+        {"", {}},
+        {"0 90 45 7F\n", {{0, {0x90, 0x45, 0x7F}}}},
+        {"0 90 45 7f", {{0, {0x90, 0x45, 0x7F}}}},
+        {"  12\t\tb0 40 7F  \r\n12 80 45 00\r96 e0 00 40\n", {{12, {0xB0, 0x40, 0x7F}}, {12, {0x80, 0x45, 0x00}},
+                                                               {96, {0xE0, 0x00, 0x40}}}},
+        {"# a note\n\n   \n0 90 3C 40 # C\n  # end\n", {{0, {0x90, 0x3C, 0x40}}}},
+        {"172799 FF FF FF\n", {{172799, {0xFF, 0xFF, 0xFF}}}},
+        {"007 c0 03 00", {{7, {0xC0, 0x03, 0x00}}}},
+    };
+    for (const Good& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<MidiLogMessage> messages;
+        MidiLogError error = {};
+        ASSERT_TRUE(ParseMidiLog(c.text, std::strlen(c.text), &messages, &error)) << error.message;
+        EXPECT_TRUE(Same(messages, c.messages));
+    }
+}
+
+struct Bad {
+    std::string text;
+    long line;
+    long column;
+    const char* message;
+};
+
+TEST(MidiLog, BadLinesAreReportedWhereTheyGoWrong)
+{
+    const char* const step = "expected a step number, 0 to 172799";
+    const char* const tooLate = "step number past the last step of one hour, 172799";
+    const char* const backwards = "step number less than the step of the line before";
+    const char* const blank = "expected a blank, then a byte as two hexadecimal digits";
+    const char* const byte = "expected a byte as two hexadecimal digits";
+    const char* const end = "expected the end of the line after the three bytes";
+    const Bad cases[] = {
+        {"x 90 45 7F", 1, 1, step},
+        {"-1 90 45 7F", 1, 1, step},
+        {"0 90 45 7F\n  +3 90 45 7F", 2, 3, step},
+        {"172800 90 45 7F", 1, 1, tooLate},
+        {"99999999999999999999 90 45 7F", 1, 1, tooLate},
+        {"5 90 45 7F\r\n\r\n 4 80 45 00", 3, 2, backwards},
+        {"0", 1, 2, blank},
+        {"0x90 45 7F", 1, 2, blank},
+        {"0 9045 7F", 1, 5, blank},
+        {"0 90 45", 1, 8, blank},
+        {"0 9 45 7F", 1, 3, byte},
+        {"0 G0 45 7F", 1, 3, byte},
+        {"0 90 45 7", 1, 9, byte},
+        {"0 90 45 7F 00", 1, 12, end},
+        {"0 90 45 7F0", 1, 11, end},
+        {"0 90 45 7F#", 1, 11, end},
+        {std::string("0 90 45 7F\n1 90 \0 00", 20), 2, 6, byte},
+        {"0 90 45 7F\r1\t80\t45\t00\r2 80 45 00 x", 3, 12, end},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<MidiLogMessage> messages;
+        MidiLogError error = {};
+        ASSERT_FALSE(ParseMidiLog(c.text.data(), c.text.size(), &messages, &error));
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_STREQ(error.message, c.message);
+    }
+}
+
+}  // namespace

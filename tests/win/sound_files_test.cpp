@@ -1,0 +1,264 @@
+// Sound files in the window: opened onto the panel as the user would set it, saved from it,
+// refused without a change, and files dropped on the window.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/synth_state.h"
+#include "ui/trackbars.h"
+#include "tests/win/app_harness.h"
+#include "ui/panel_layout.h"
+#include "ui/sound.h"
+#include "ui/sound_file.h"
+#include "ui/sound_panel.h"
+
+namespace {
+
+const char brightText[] = R"({"dorvane-sound": 1, "wave": "square", "am-wave": "noise",
+  "controls": {"duty": 25, "octave": -2, "am-octave": 3, "fm-depth": 1250, "release": 55},
+  "fm-keys": [57, 64], "am-keys": [9]})";
+
+std::string WriteFile(const std::string& name, const std::string& text)
+{
+    char directory[MAX_PATH] = {};
+    GetTempPathA(sizeof directory, directory);
+    const std::string path = std::string(directory) + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+// Everything a sound sets, as the panel and the state record show it.
+struct PanelView {
+    int position[TrackbarCount];
+    int item[RowCount];
+    SynthState state;
+};
+
+class SoundFilesTest : public AppTest {
+protected:
+    PanelView View() const
+    {
+        PanelView view = {};
+        for (int k = 0; k < TrackbarCount; ++k)
+            view.position[k] = static_cast<int>(SendMessageA(Child(namedTrackbars[k].id), TBM_GETPOS, 0, 0));
+        for (int row = 0; row < RowCount; ++row)
+            view.item[row] = static_cast<int>(SendMessageA(Child(waveformListIds[row]), CB_GETCURSEL, 0, 0));
+        view.state = synth;
+        return view;
+    }
+
+    void ExpectParametersEqual(const SynthState& a, const SynthState& b)
+    {
+        EXPECT_EQ(a.overdriveGain, b.overdriveGain);
+        EXPECT_EQ(a.squareDuty, b.squareDuty);
+        EXPECT_EQ(a.trianglePeak, b.trianglePeak);
+        EXPECT_EQ(a.clipLevel, b.clipLevel);
+        EXPECT_EQ(a.voiceOctave, b.voiceOctave);
+        EXPECT_EQ(a.fmDepth, b.fmDepth);
+        EXPECT_EQ(a.fmOctave, b.fmOctave);
+        EXPECT_EQ(a.amDepth, b.amDepth);
+        EXPECT_EQ(a.amOctave, b.amOctave);
+        EXPECT_EQ(a.attackLevel, b.attackLevel);
+        EXPECT_EQ(a.attackTime, b.attackTime);
+        EXPECT_EQ(a.decayTime, b.decayTime);
+        EXPECT_EQ(a.sustainLevel, b.sustainLevel);
+        EXPECT_EQ(a.releaseTime, b.releaseTime);
+        for (int row = 0; row < RowCount; ++row)
+            EXPECT_EQ(a.waveform[row], b.waveform[row]) << "row " << row;
+        EXPECT_EQ(std::memcmp(a.noteFlags, b.noteFlags, sizeof a.noteFlags), 0);
+    }
+
+    void ExpectUnchanged(const PanelView& before)
+    {
+        const PanelView after = View();
+        for (int k = 0; k < TrackbarCount; ++k)
+            EXPECT_EQ(after.position[k], before.position[k]) << namedTrackbars[k].name;
+        for (int row = 0; row < RowCount; ++row)
+            EXPECT_EQ(after.item[row], before.item[row]) << "row " << row;
+        ExpectParametersEqual(after.state, before.state);
+    }
+
+    // Drops the file on the window as the shell does: WM_DROPFILES with a DROPFILES block.
+    void Drop(const std::string& path)
+    {
+        const SIZE_T size = sizeof(DROPFILES) + path.size() + 2;
+        HGLOBAL memory = GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = FALSE;
+        std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), path.c_str(), path.size());
+        GlobalUnlock(memory);
+        Send(WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    }
+
+    std::string ScoreBoxText() const
+    {
+        std::string text(40000, '\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextA(Child(ScoreBoxId), &text[0], 40000)));
+        return text;
+    }
+};
+
+TEST_F(SoundFilesTest, AnOpenedSoundIsSetOnThePanelAsTheUserWouldSetIt)
+{
+    const std::string path = WriteFile("bright.json", brightText);
+    ASSERT_TRUE(OpenSoundFile(window, path.c_str()));
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+
+    Sound expected = DefaultSound();
+    std::string message;
+    ASSERT_TRUE(ReadSoundText(brightText, sizeof brightText - 1, "bright.json", &expected, &message));
+    const PanelView view = View();
+    for (int k = 0; k < TrackbarCount; ++k)
+        EXPECT_EQ(view.position[k], expected.position[k]) << namedTrackbars[k].name;
+    EXPECT_EQ(view.item[Play], Square);
+    EXPECT_EQ(view.item[FrequencyModulation], Sine);
+    EXPECT_EQ(view.item[AmplitudeModulation], Noise);
+
+    // The parameters are those that the same sound sets through the panel's rules.
+    const SynthState shown = synth;
+    ApplySound(expected);
+    ExpectParametersEqual(shown, synth);
+    EXPECT_EQ(shown.noteFlags[FrequencyModulation][64], 1);
+    EXPECT_EQ(shown.noteFlags[AmplitudeModulation][9], 1);
+    EXPECT_EQ(shown.squareDuty, 0.25);
+    EXPECT_EQ(shown.voiceOctave, -2);
+    std::remove(path.c_str());
+}
+
+TEST_F(SoundFilesTest, ASavedSoundIsWhatThePanelShows)
+{
+    const std::string source = WriteFile("source.json", brightText);
+    ASSERT_TRUE(OpenSoundFile(window, source.c_str()));
+    // A thumb moved by hand afterwards is saved too.
+    SendMessageA(Child(SustainLevelId), TBM_SETPOS, TRUE, 77);
+    Send(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(Child(SustainLevelId)));
+
+    const std::string saved = WriteFile("saved.json", "");
+    ASSERT_TRUE(SaveSoundFile(window, saved.c_str()));
+    Sound expected = DefaultSound();
+    std::string message;
+    ASSERT_TRUE(ReadSoundText(brightText, sizeof brightText - 1, "b", &expected, &message));
+    expected.position[FindNamedTrackbar("sustain")] = 77;
+    EXPECT_EQ(ReadFile(saved), WriteSoundText(expected));
+    std::remove(source.c_str());
+    std::remove(saved.c_str());
+}
+
+TEST_F(SoundFilesTest, ARefusedFileChangesNothingAndSaysWhy)
+{
+    const std::string good = WriteFile("good.json", brightText);
+    ASSERT_TRUE(OpenSoundFile(window, good.c_str()));
+    const PanelView before = View();
+
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"range.json", R"({"dorvane-sound": 1, "wave": "sine", "controls": {"duty": 150}})",
+         ": controls.duty: 150 is not a whole number from 1 to 99"},
+        {"newer.json", R"({"dorvane-sound": 2})",
+         ": dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1"},
+        {"broken.json", "{\"dorvane-sound\": 1, \"fm-keys\": [60,", ": not valid JSON: "},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile(c.name, c.text);
+        EXPECT_FALSE(OpenSoundFile(window, path.c_str())) << c.name;
+        ExpectUnchanged(before);
+        const std::vector<ClosedBox> boxes = TakeClosedBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].caption, "Dorvane");
+        EXPECT_EQ(boxes[0].text.rfind(path + c.why, 0), 0u) << boxes[0].text;
+        // Dropped, the same file is refused the same way.
+        Drop(path);
+        ExpectUnchanged(before);
+        ASSERT_EQ(TakeClosedBoxes().size(), 1u) << c.name;
+        std::remove(path.c_str());
+    }
+    EXPECT_FALSE(OpenSoundFile(window, "no-such-sound.json"));
+    ExpectUnchanged(before);
+    ASSERT_EQ(TakeClosedBoxes().size(), 1u);
+    std::remove(good.c_str());
+}
+
+TEST_F(SoundFilesTest, ADroppedFileIsASoundOrAScore)
+{
+    const std::string sound = WriteFile("dropped.JSON", brightText);
+    Drop(sound);
+    EXPECT_EQ(SendMessageA(Child(SquareDutyId), TBM_GETPOS, 0, 0), 25);
+    EXPECT_EQ(synth.noteFlags[FrequencyModulation][57], 1);
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+
+    const std::string score = WriteFile("tune.txt", "t120o4\ncdef\r\ngab");
+    Drop(score);
+    EXPECT_EQ(ScoreBoxText(), "t120o4\r\ncdef\r\ngab");
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+    EXPECT_EQ(SendMessageA(Child(SquareDutyId), TBM_GETPOS, 0, 0), 25);  // a score leaves the sound
+
+    // A longer score is cut to what the box holds, with a message.
+    const std::string longScore = WriteFile("long.txt", std::string(40000, 'c'));
+    Drop(longScore);
+    EXPECT_EQ(ScoreBoxText(), std::string(32767, 'c'));
+    const std::vector<ClosedBox> boxes = TakeClosedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("32767 characters"), std::string::npos) << boxes[0].text;
+
+    // A Standard MIDI File, by its header whatever its name, becomes its converted score, as
+    // dorvane-render --to-score prints it: one A at 440 Hz for a quarter note.
+    const std::string midi = WriteFile("tune.dat", std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+                                                                "MTrk\0\0\0\x0D\0\x90\x45\x64\x83\x60\x80\x45\0\0\xFF\x2F\0",
+                                                                35));
+    Drop(midi);
+    EXPECT_EQ(ScoreBoxText(), "<a");
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+    // A malformed one is refused with the renderer's message and leaves the box as it was.
+    const std::string broken = WriteFile("broken.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14));
+    Drop(broken);
+    EXPECT_EQ(ScoreBoxText(), "<a");
+    const std::vector<ClosedBox> refused = TakeClosedBoxes();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text.rfind(broken + ": byte ", 0), 0u) << refused[0].text;
+
+    for (const std::string& path : {sound, score, longScore, midi, broken})
+        std::remove(path.c_str());
+}
+
+TEST_F(SoundFilesTest, TheSystemMenuOffersOpenAndSave)
+{
+    HMENU menu = GetSystemMenu(window, FALSE);
+    ASSERT_NE(menu, nullptr);
+    wchar_t text[64] = {};
+    ASSERT_GT(GetMenuStringW(menu, OpenSoundCommand, text, 64, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, L"Open sound\u2026");
+    ASSERT_GT(GetMenuStringW(menu, SaveSoundCommand, text, 64, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, L"Save sound\u2026");
+    EXPECT_NE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The user's guide (doc/*.md) as man pages and as HTML, from the small Markdown subset it is written
+in: "#" to "###" headings, paragraphs, "-" and "1." lists (continued by indented lines), tables of
+"|" rows, fenced and indented code blocks, and `code`, **bold**, *italic* and [text](target) inline.
+
+  guide.py man NAME SECTION SUMMARY VERSION OUT FILE.md...   one man page of the files, in order
+  guide.py html VERSION OUT FILE.md...                        one HTML page of the files, in order
+  guide.py fragment OUT FILE.md...                            the same without <html> around it
+"""
+import html
+import os
+import re
+import sys
+
+INLINE = re.compile(r"`([^`]+)`|\*\*(.+?)\*\*|\*([^*\s][^*]*?)\*|\[([^\]]+)\]\(([^)]+)\)")
+
+
+def slug(title):
+    return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
+
+
+def blocks(text):
+    """The file as a list of (kind, payload): heading (level, text), para text, list (ordered,
+    items), table rows, code text."""
+    lines = text.split("\n")
+    out = []
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if not line.strip():
+            i += 1
+        elif line.startswith("```"):
+            info = line[3:].split()
+            j = i + 1
+            while j < len(lines) and not lines[j].startswith("```"):
+                j += 1
+            body = "\n".join(lines[i + 1:j])
+            kind = info[0] if info else ""
+            out.append(("code", body if body else "(an empty score)"))
+            if kind == "score" and "refused" in info:
+                out.append(("para", "(refused)"))
+            i = j + 1
+        elif line.startswith("    "):
+            j = i
+            while j < len(lines) and (lines[j].startswith("    ") or not lines[j].strip()):
+                j += 1
+            while lines[j - 1].strip() == "":
+                j -= 1
+            out.append(("code", "\n".join(l[4:] for l in lines[i:j])))
+            i = j
+        elif re.match(r"#{1,3} ", line):
+            level = len(line) - len(line.lstrip("#"))
+            out.append(("heading", (level, line[level + 1:].strip())))
+            i += 1
+        elif line.startswith("|"):
+            rows = []
+            while i < len(lines) and lines[i].startswith("|"):
+                cells = [c.strip() for c in re.split(r"(?<!\\)\|", lines[i].strip()[1:-1])]
+                if not all(re.fullmatch(r":?-+:?", c) for c in cells):
+                    rows.append(cells)
+                i += 1
+            out.append(("table", rows))
+        elif re.match(r"(- |\d+\. )", line):
+            ordered = not line.startswith("- ")
+            items = []
+            while i < len(lines) and (re.match(r"(- |\d+\. )", lines[i]) or lines[i].startswith("  ")):
+                if lines[i].startswith("  "):
+                    items[-1] += " " + lines[i].strip()
+                else:
+                    items.append(re.sub(r"^(- |\d+\. )", "", lines[i]))
+                i += 1
+            out.append(("list", (ordered, items)))
+        else:
+            j = i
+            while j < len(lines) and lines[j].strip() and not re.match(r"(```|#{1,3} |\||- |\d+\. |    )", lines[j]):
+                j += 1
+            out.append(("para", " ".join(l.strip() for l in lines[i:j])))
+            i = j
+    return out
+
+
+# ---- roff
+
+def roff_text(s):
+    s = s.replace("\\", "\\e")
+    return s.replace("-", "\\-")
+
+
+def roff_inline(s):
+    parts = []
+    pos = 0
+    for m in INLINE.finditer(s):
+        parts.append(roff_text(s[pos:m.start()]))
+        code, bold, italic, label, _target = m.groups()
+        if code is not None:
+            parts.append("\\fB" + roff_text(code) + "\\fR")
+        elif bold is not None:
+            parts.append("\\fB" + roff_text(bold) + "\\fR")
+        elif italic is not None:
+            parts.append("\\fI" + roff_text(italic) + "\\fR")
+        else:
+            parts.append(roff_text(label))
+        pos = m.end()
+    parts.append(roff_text(s[pos:]))
+    return "".join(parts)
+
+
+def roff_line(s):
+    # A line beginning with "." or "'" would be a request.
+    return "\\&" + s if s[:1] in (".", "'") else s
+
+
+def man(name, section, summary, version, files):
+    out = ["'\\\" t", '.TH "%s" "%s" "" "Dorvane %s" "Dorvane"' % (name.upper(), section, version),
+           ".SH NAME", "%s \\- %s" % (roff_text(name), roff_text(summary))]
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            for kind, payload in blocks(f.read()):
+                if kind == "heading":
+                    level, title = payload
+                    request = ".SH" if level == 1 else ".SS" if level == 2 else ".TP\n.B"
+                    out.append('%s "%s"' % (request, roff_inline(title.upper() if level == 1 else title)))
+                elif kind == "para":
+                    out += [".PP", roff_line(roff_inline(payload))]
+                elif kind == "code":
+                    out += [".PP", ".RS 4", ".nf"]
+                    out += [roff_line(roff_text(l)) for l in payload.split("\n")]
+                    out += [".fi", ".RE"]
+                elif kind == "list":
+                    ordered, items = payload
+                    for n, item in enumerate(items, 1):
+                        out += ['.IP "%s" 4' % ("%d." % n if ordered else "\\(bu"), roff_line(roff_inline(item))]
+                elif kind == "table":
+                    columns = len(payload[0])
+                    out += [".PP", ".na", ".TS", "allbox tab(\t);", " ".join(["lx"] * columns) + "."]
+                    for r, row in enumerate(payload):
+                        cells = ["T{\n%s\nT}" % roff_line(roff_inline(c.replace("\\|", "|"))) for c in row]
+                        out.append("\t".join(cells))
+                        if r == 0:
+                            out += [".T&", " ".join(["lx"] * columns) + "."]
+                    out += [".TE", ".ad"]
+    return "\n".join(out) + "\n"
+
+
+# ---- HTML
+
+def html_inline(s, anchors):
+    parts = []
+    pos = 0
+    for m in INLINE.finditer(s):
+        parts.append(html.escape(s[pos:m.start()], quote=False))
+        code, bold, italic, label, target = m.groups()
+        if code is not None:
+            parts.append("<code>" + html.escape(code, quote=False) + "</code>")
+        elif bold is not None:
+            parts.append("<strong>" + html.escape(bold, quote=False) + "</strong>")
+        elif italic is not None:
+            parts.append("<em>" + html.escape(italic, quote=False) + "</em>")
+        else:
+            href = anchors.get(target, target)
+            parts.append('<a href="%s">%s</a>' % (html.escape(href), html.escape(label, quote=False)))
+        pos = m.end()
+    parts.append(html.escape(s[pos:], quote=False))
+    return "".join(parts)
+
+
+def fragment(files):
+    parsed = []
+    anchors = {}
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            b = blocks(f.read())
+        parsed.append(b)
+        titles = [p[1] for k, p in b if k == "heading" and p[0] == 1]
+        if titles:
+            anchors[os.path.basename(path)] = "#" + slug(titles[0])
+    out = []
+    for b in parsed:
+        for kind, payload in b:
+            if kind == "heading":
+                level, title = payload
+                out.append('<h%d id="%s">%s</h%d>' % (level, slug(title), html_inline(title, anchors), level))
+            elif kind == "para":
+                out.append("<p>%s</p>" % html_inline(payload, anchors))
+            elif kind == "code":
+                out.append("<pre>%s</pre>" % html.escape(payload, quote=False))
+            elif kind == "list":
+                ordered, items = payload
+                tag = "ol" if ordered else "ul"
+                out.append("<%s>%s</%s>" % (tag, "".join("<li>%s</li>" % html_inline(i, anchors) for i in items), tag))
+            elif kind == "table":
+                head, rows = payload[0], payload[1:]
+                out.append("<table><tr>%s</tr>%s</table>" % (
+                    "".join("<th>%s</th>" % html_inline(c.replace("\\|", "|"), anchors) for c in head),
+                    "".join("<tr>%s</tr>" % "".join("<td>%s</td>" % html_inline(c.replace("\\|", "|"), anchors)
+                                                    for c in row) for row in rows)))
+    return "\n".join(out) + "\n"
+
+
+STYLE = """body { font: 15px/1.45 sans-serif; max-width: 60em; margin: 1em auto; padding: 0 1em; }
+table { border-collapse: collapse; } td, th { border: 1px solid #aaa; padding: 2px 6px; vertical-align: top; }
+pre { background: #f4f4f4; padding: 4px 8px; overflow-x: auto; } code { background: #f4f4f4; }"""
+
+
+def page(version, files):
+    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+            "<title>Dorvane %s: user's guide</title>\n<style>\n%s\n</style>\n</head>\n<body>\n%s</body>\n</html>\n"
+            % (html.escape(version), STYLE, fragment(files)))
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) >= 7 and argv[0] == "man":
+        _, name, section, summary, version, out = argv[:6]
+        write(out, man(name, section, summary, version, argv[6:]))
+    elif len(argv) >= 4 and argv[0] == "html":
+        write(argv[2], page(argv[1], argv[3:]))
+    elif len(argv) >= 3 and argv[0] == "fragment":
+        write(argv[1], fragment(argv[2:]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,30 @@
+// A file dropped on the window, by what it holds: a sound file, a Standard MIDI File, or else a
+// score for the score box. Portable; the window's side is ui/sound_panel.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class DroppedFileKind {
+    Sound,     // named *.json
+    MidiFile,  // begins with the header chunk "MThd"
+    Score,     // anything else
+};
+
+// What the file at path is, by its name and its first bytes; a file that cannot be read counts as
+// a score, whose reading then says why.
+DroppedFileKind KindOfDroppedFile(const char* path);
+
+// The most the score box holds, in characters.
+constexpr std::size_t ScoreBoxLimit = 32767;
+
+// The score box's text for the file at path: its bytes up to the first zero byte, lines ended by
+// a carriage return and line feed as the box shows them, at most ScoreBoxLimit characters. True
+// with *text set and *cut telling whether the file held more; false with *message saying why
+// it cannot be read.
+bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string* message);
+
+// The score box's text for the Standard MIDI File at path: its score as dorvane-render --to-score
+// makes it (without the percussion channel), in the box's form and limit as above. False with
+// *message the refusal of a malformed file, or why it cannot be read.
+bool ConvertMidiForBox(const char* path, std::string* text, bool* cut, std::string* message);

@@ -1,0 +1,48 @@
+// Windows side: sound files on the panel. A sound shown on the panel as the user would set it, the
+// panel's sound saved, the system menu's "Open sound…" and "Save sound…", and files dropped on the
+// window. The files themselves are read and written by the portable ui/sound_file and
+// ui/dropped_file.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "ui/sound.h"
+
+// The system menu's commands (their low four bits are the system's).
+constexpr UINT OpenSoundCommand = 0x0100;
+constexpr UINT SaveSoundCommand = 0x0110;
+
+// Moves the thumbs, selects the list items and lights the FM and AM keys of the sound, and sets
+// every parameter by the rules the panel's handlers use (ApplySound).
+void ShowSoundOnPanel(HWND window, const Sound& sound);
+
+// The sound that the panel shows.
+Sound SoundOfPanel(HWND window);
+
+// Reads the sound file at path onto the panel; a file refused or unreadable changes nothing and
+// is explained in a message box. True when it was shown.
+bool OpenSoundFile(HWND window, const char* path);
+
+// Writes the panel's sound to path; a failure is explained in a message box. True when written.
+bool SaveSoundFile(HWND window, const char* path);
+
+// Adds "Open sound…" and "Save sound…" to the window's system menu and accepts dropped files;
+// after the panel exists.
+void AddSoundCommands(HWND window);
+
+// A system-menu command: true when it was one of the sound commands, which asked for a file
+// through the common file dialog and opened or saved it; false for the default processing.
+bool OnSysCommand(HWND window, UINT command);
+
+// The first file dropped on the window: a sound file fills the panel, a Standard MIDI File its
+// converted score, anything else is read into the score box.
+void OnDropFiles(HWND window, HDROP drop);
+
+// The file dropped or opened as a score: into the score box, cut to the box's limit with a
+// message; true when the box took it.
+bool OpenScoreFile(HWND window, const char* path);
+
+// A Standard MIDI File dropped: its converted score (as dorvane-render --to-score makes it) into
+// the score box in the same way; a malformed file is refused with a message.
+bool OpenMidiFileAsScore(HWND window, const char* path);

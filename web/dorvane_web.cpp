@@ -1,0 +1,326 @@
+// The synthesizer's core as the browser page sees it: plain C functions over the one state record,
+// called from the page (for the fixed tables) and from the audio worklet (for everything that
+// sounds). The worklet applies the page's events between two refills, as the window's messages
+// are handled between two buffers.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <emscripten/emscripten.h>
+
+#include "app/control_ids.h"
+#include "app/synth_state.h"
+#include "audio/buffer_cycle.h"
+#include "audio/playback_host.h"
+#include "record/recording.h"
+#include "record/wave_io.h"
+#include "score/parser.h"
+#include "score/sequencer.h"
+#include "synth/random.h"
+#include "ui/key_geometry.h"
+#include "ui/note_input.h"
+#include "ui/panel_layout.h"
+#include "ui/trackbars.h"
+
+namespace {
+
+int16_t block[BufferSamples];
+
+// The status line's text: StartStatusText at start, then the last marker performed.
+char statusText[16] = {};
+int32_t statusChanges = 0;
+
+void ShowMarker(const char* text)
+{
+    std::snprintf(statusText, sizeof statusText, "%s", text);
+    statusChanges += 1;
+}
+
+// The most sample data a recording takes; only the page's tests lower it, to make writes fail.
+uint32_t recordingLimit = WaveIo::MaxDataBytes;
+
+struct PageControl {
+    const char* name;
+    int32_t id;
+};
+
+const PageControl pageControls[] = {
+    {"recordBox", RecordBoxId}, {"scoreBox", ScoreBoxId},       {"play", PlayButtonId},
+    {"stop", StopButtonId},     {"keyLabel", KeyCodeLabelId},
+};
+
+}  // namespace
+
+extern "C" {
+
+// The key map and the drawn keys' rectangles, as the window builds them at its creation.
+EMSCRIPTEN_KEEPALIVE void DorvaneBuildTables()
+{
+    BuildKeyMap();
+    BuildKeyboardGeometry();
+}
+
+// A freshly started synthesizer: its tables built, the random source seeded, markers going to the
+// status line.
+EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
+{
+    DorvaneBuildTables();
+    std::snprintf(statusText, sizeof statusText, "%s", StartStatusText);
+    StartPlaybackHost(ShowMarker);
+    RandomSeed(seed);
+}
+
+// One turn of the buffer cycle; the frames lie in DorvaneBlock(), left and right alternating. The
+// worklet then asks DorvaneRecordingFailed and DorvaneSequencerRunning.
+EMSCRIPTEN_KEEPALIVE void DorvaneRefill()
+{
+    RefillPlayback(block);
+}
+
+EMSCRIPTEN_KEEPALIVE int16_t* DorvaneBlock()
+{
+    return block;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneBlockFrames()
+{
+    return BufferFrames;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSampleRate()
+{
+    return SampleRate;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneStatusText()
+{
+    return statusText;
+}
+
+// Grows by one with every marker shown, so the worklet posts the text only when it changed.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneStatusChanges()
+{
+    return statusChanges;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSequencerRunning()
+{
+    return synth.sequencerRunning;
+}
+
+// The step the score's playback performs next (0 when stopped).
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSequencerStep()
+{
+    return synth.sequencerStep;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneStepsPerSecond()
+{
+    return StepsPerSecond;
+}
+
+// noteFlags, RowCount rows of NoteCount 32-bit flags: the lit keys of the drawn keyboards.
+EMSCRIPTEN_KEEPALIVE const int32_t* DorvaneNoteFlags()
+{
+    return &synth.noteFlags[0][0];
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneNoteCount()
+{
+    return NoteCount;
+}
+
+// The keyboard rows: 0 the voices' (top), 1 FM, 2 AM.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRowCount()
+{
+    return RowCount;
+}
+
+// The trackbar table: field 0 id, 1 minimum, 2 maximum, 3 tic frequency, 4 initial position,
+// 5 page size.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarCount()
+{
+    return TrackbarCount;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
+{
+    if (index < 0 || index >= TrackbarCount)
+        return 0;
+    const TrackbarSetup& setup = trackbarSetups[index];
+    const int32_t fields[] = {setup.id, setup.minimum, setup.maximum, setup.ticFrequency, setup.initialPosition,
+                              setup.pageSize};
+    return field >= 0 && field < 6 ? fields[field] : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
+{
+    return SetTrackbarParameter(id, position) ? 1 : 0;
+}
+
+// The panel's table, in creation order: field 0 kind (PanelKind), 1 x, 2 y, 3 width, 4 height, 5 id.
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlCount()
+{
+    return PanelControlCount;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlField(int32_t index, int32_t field)
+{
+    if (index < 0 || index >= PanelControlCount)
+        return 0;
+    const PanelControl& control = panelControls[index];
+    const int32_t fields[] = {static_cast<int32_t>(control.kind), control.x, control.y, control.width, control.height,
+                              control.id};
+    return field >= 0 && field < 6 ? fields[field] : 0;
+}
+
+// A control's text, zero-terminated Shift-JIS; null for none.
+EMSCRIPTEN_KEEPALIVE const char* DorvanePanelControlText(int32_t index)
+{
+    return index >= 0 && index < PanelControlCount ? panelControls[index].text : nullptr;
+}
+
+// Item 0 to 5 of the waveform lists, zero-terminated Shift-JIS.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneWaveformName(int32_t item)
+{
+    return item >= 0 && item < WaveformCount ? waveformListItems[item] : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformNameCount()
+{
+    return WaveformCount;
+}
+
+// The status line's text before the first marker.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneStartStatusText()
+{
+    return StartStatusText;
+}
+
+// The name by which the page's script knows a kind of the panel's table (PanelKind); null for a
+// value that is no kind.
+EMSCRIPTEN_KEEPALIVE const char* DorvanePanelKindName(int32_t kind)
+{
+    if (kind < 0 || kind >= PanelKindCount)
+        return nullptr;
+    switch (static_cast<PanelKind>(kind)) {
+    case PanelKind::CheckBox: return "CheckBox";
+    case PanelKind::Label: return "Label";
+    case PanelKind::Trackbar: return "Trackbar";
+    case PanelKind::WaveformList: return "WaveformList";
+    case PanelKind::ScoreBox: return "ScoreBox";
+    case PanelKind::Button: return "Button";
+    case PanelKind::StatusBar: return "StatusBar";
+    }
+    return nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelKindCount()
+{
+    return PanelKindCount;
+}
+
+// The controls the page's script handles by name: its name for each and the control's id.
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePageControlCount()
+{
+    return static_cast<int32_t>(sizeof pageControls / sizeof pageControls[0]);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvanePageControlName(int32_t index)
+{
+    return index >= 0 && index < DorvanePageControlCount() ? pageControls[index].name : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePageControlId(int32_t index)
+{
+    return index >= 0 && index < DorvanePageControlCount() ? pageControls[index].id : 0;
+}
+
+// The control id of the waveform list of a row: 0 voice, 1 FM, 2 AM.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformList(int32_t row)
+{
+    return row >= 0 && row < RowCount ? waveformListIds[row] : 0;
+}
+
+// A new selection in a waveform list: row 0 voice, 1 FM, 2 AM; item 0 to 5.
+EMSCRIPTEN_KEEPALIVE void DorvaneSetWaveform(int32_t row, int32_t item)
+{
+    if (row >= 0 && row < RowCount && item >= 0 && item < WaveformCount)
+        synth.waveform[row] = static_cast<uint32_t>(item);
+}
+
+// The score box's text goes here (zero-terminated, at most ScoreTextSize - 1 bytes) before "Play".
+EMSCRIPTEN_KEEPALIVE char* DorvaneScoreText()
+{
+    return scoreParser.scoreText;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreTextSize()
+{
+    return ScoreTextSize;
+}
+
+// "Play": the score text parsed; playback from step 0 when it is valid, nothing else when not.
+EMSCRIPTEN_KEEPALIVE int32_t DorvanePlay()
+{
+    scoreParser.scoreText[ScoreTextSize - 1] = '\0';
+    if (!ParseScoreText(nullptr))
+        return 0;
+    BeginPlayback();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void DorvaneStop()
+{
+    StopPlayback();
+}
+
+// The record box ticked: a new file named after the current time. 0 if it cannot be created.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStart()
+{
+    if (!ArmRecording(nullptr, RecordedBuffers::WhileScorePlays))
+        return 0;
+    if (synth.recorder != nullptr)
+        synth.recorder->dataLimit = recordingLimit;
+    return 1;
+}
+
+// The record box cleared: the file finalised under DorvaneRecordingName(), where the worklet reads
+// it from the in-memory file system (outside the module's fixed memory, so a recording of any
+// length fits) and removes it. 0 if there was no recording; 1 for a whole file; 2 for a recording
+// that could not be written to the end, finished with what was written.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordStop()
+{
+    switch (FinishRecording()) {
+    case Finished::Nothing: return 0;
+    case Finished::Whole: return 1;
+    case Finished::Cut: return 2;
+    }
+    return 0;
+}
+
+// 1 once a write of the recording has failed: the record box is then cleared, as the window
+// clears it after the refill.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRecordingFailed()
+{
+    return RecordingFailed() ? 1 : 0;
+}
+
+// Test only: the recordings started from now on stop after this many bytes of sample data.
+EMSCRIPTEN_KEEPALIVE void DorvaneSetRecordingLimit(uint32_t bytes)
+{
+    recordingLimit = bytes < WaveIo::MaxDataBytes ? bytes : WaveIo::MaxDataBytes;
+}
+
+// Why the last recording cut short failed, as its recorder said; empty when it said nothing.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneRecordingError()
+{
+    return lastRecording.failure;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneRecordingName()
+{
+    return lastRecording.path;
+}
+
+}  // extern "C"

@@ -1,0 +1,181 @@
+// The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
+// one buffer, one score step, handed out in the browser's pieces of 128; the page's events
+// arrive as messages between two calls of process(), so they take effect with the next refill,
+// as the window's messages are handled between two buffers.
+import createDorvaneCore from './dorvane-core.js';
+
+class DorvaneProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const { module, seed, captureBlocks, recordingLimit } = options.processorOptions;
+    this.recordingLimit = recordingLimit ?? null;
+    this.core = null;
+    this.waiting = [];  // messages that came before the core was instantiated
+    this.captureBlocks = captureBlocks;
+    this.port.onmessage = (event) => {
+      if (this.core !== null) this.apply(event.data);
+      else this.waiting.push(event.data);
+    };
+    createDorvaneCore({
+      locateFile: (path) => path,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      instantiateWasm: (imports, receive) => {
+        const instance = new WebAssembly.Instance(module, imports);
+        receive(instance, module);
+        return instance.exports;
+      },
+    }).then((core) => this.begin(core, seed));
+  }
+
+  begin(core, seed) {
+    core._DorvaneStart(seed);
+    if (this.recordingLimit !== null) core._DorvaneSetRecordingLimit(this.recordingLimit);
+    this.frames = core._DorvaneBlockFrames();
+    this.block = new Int16Array(core.HEAP16.buffer, core._DorvaneBlock(), this.frames * 2);
+    this.flags = new Int32Array(core.HEAP32.buffer, core._DorvaneNoteFlags(),
+                                core._DorvaneRowCount() * core._DorvaneNoteCount());
+    this.scoreText = new Uint8Array(core.HEAPU8.buffer, core._DorvaneScoreText(), core._DorvaneScoreTextSize());
+    this.offset = this.frames;  // the first piece asks for a refill
+    this.statusChanges = core._DorvaneStatusChanges();
+    this.running = 0;
+    this.core = core;
+    for (const message of this.waiting.splice(0)) this.apply(message);
+    this.port.postMessage({ type: 'ready' });
+    this.postFlags();
+  }
+
+  postFlags() {
+    this.port.postMessage({ type: 'flags', flags: this.flags.slice() });
+  }
+
+  apply(message) {
+    const core = this.core;
+    switch (message.type) {
+    case 'key':
+      if (core._DorvaneKey(message.virtualKey, message.isDown ? 1 : 0, message.isRepeat ? 1 : 0)) this.postFlags();
+      break;
+    case 'leftDown':
+      if (core._DorvaneLeftDown(message.x, message.y)) this.postFlags();
+      break;
+    case 'leftUp':
+      if (core._DorvaneLeftUp(message.x, message.y)) this.postFlags();
+      break;
+    case 'releaseHeldKeys':
+      if (core._DorvaneReleaseHeldKeys()) this.postFlags();
+      break;
+    case 'rightDown':
+      if (core._DorvaneRightDown(message.x, message.y)) this.postFlags();
+      break;
+    case 'trackbar':
+      core._DorvaneSetTrackbar(message.id, message.position);
+      break;
+    case 'waveform':
+      core._DorvaneSetWaveform(message.row, message.item);
+      break;
+    case 'midi':
+      this.applyMidi(message);
+      break;
+    case 'modulatorKeys':
+      // A sound's FM and AM keys: rows of flags, one per note.
+      for (const [row, flags] of message.rows) {
+        for (let note = 0; note < flags.length; ++note) core._DorvaneSetModulatorKey(row, note, flags[note]);
+      }
+      this.postFlags();
+      break;
+    case 'play': {
+      // The score box's text, cut as the edit box's text is to its buffer.
+      const length = Math.min(message.text.length, this.scoreText.length - 1);
+      this.scoreText.set(message.text.subarray(0, length));
+      this.scoreText[length] = 0;
+      core._DorvanePlay();
+      this.postRunning();
+      break;
+    }
+    case 'stop':
+      core._DorvaneStop();
+      this.postRunning();
+      break;
+    case 'record':
+      if (message.on) {
+        if (!core._DorvaneRecordStart()) this.port.postMessage({ type: 'recordFailed' });
+      } else {
+        this.finishRecording();
+      }
+      break;
+    }
+  }
+
+  // A MIDI message through the program's rule; the page is told which keys, thumbs and list moved.
+  applyMidi(message) {
+    const core = this.core;
+    const changed = core._DorvaneMidi(message.status, message.data1, message.data2);
+    if (changed & 1) this.postFlags();
+    if ((changed & 6) === 0) return;
+    const effect = (field) => core._DorvaneMidiEffect(field);
+    const thumbs = [];
+    for (let t = 0; t < effect(0); ++t) thumbs.push({ id: effect(1 + t), position: effect(3 + t) });
+    const list = effect(5) !== 0 ? { id: effect(5), item: effect(6) } : null;
+    this.port.postMessage({ type: 'controls', thumbs, list });
+  }
+
+  // The recording finished and handed to the page, whole or as far as it could be written; its
+  // file leaves the in-memory file system.
+  finishRecording() {
+    const core = this.core;
+    const result = core._DorvaneRecordStop();
+    if (result === 0) return;
+    const name = core.UTF8ToString(core._DorvaneRecordingName());
+    const bytes = core.FS.readFile(name);
+    core.FS.unlink(name);
+    const whole = result === 1;
+    this.port.postMessage({ type: 'recording', name, bytes, whole }, [bytes.buffer]);
+    if (!whole) {
+      const why = core.UTF8ToString(core._DorvaneRecordingError());
+      this.port.postMessage({ type: 'recordFailed',
+        text: `The recording could not be written to the end${why ? ` (${why})` : ''}.` });
+    }
+  }
+
+  postRunning() {
+    const running = this.core._DorvaneSequencerRunning();
+    if (running !== this.running) {
+      this.running = running;
+      this.port.postMessage({ type: 'running', running: running !== 0 });
+    }
+  }
+
+  refill() {
+    const core = this.core;
+    const playing = core._DorvaneSequencerRunning() !== 0;
+    const step = core._DorvaneSequencerStep();
+    core._DorvaneRefill();
+    this.offset = 0;
+    // The steps of the score performed since "Play", for the page's time and sounding notes.
+    if (playing) this.port.postMessage({ type: 'position', steps: step + 1 });
+    if (core._DorvaneRecordingFailed()) this.finishRecording();
+    const changes = core._DorvaneStatusChanges();
+    if (changes !== this.statusChanges) {
+      this.statusChanges = changes;
+      this.port.postMessage({ type: 'status', text: core.UTF8ToString(core._DorvaneStatusText()) });
+    }
+    this.postRunning();
+    if (this.captureBlocks) this.port.postMessage({ type: 'block', samples: this.block.slice() });
+  }
+
+  process(inputs, outputs) {
+    const output = outputs[0];
+    const left = output[0];
+    const right = output[1];
+    if (this.core === null) return true;
+    for (let i = 0; i < left.length; ++i) {
+      if (this.offset === this.frames) this.refill();
+      left[i] = this.block[2 * this.offset] / 32768;
+      right[i] = this.block[2 * this.offset + 1] / 32768;
+      this.offset += 1;
+    }
+    return true;
+  }
+}
+
+registerProcessor('dorvane', DorvaneProcessor);
