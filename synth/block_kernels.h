@@ -68,8 +68,14 @@ inline V ShapeOf(V p, double duty, double peak)
         return 2.0 * u - 1.0;
     // Each lane's own side of the peak with one division: 1 - 2 (u - p) / (1 - p) or 2 u / p - 1.
     const VI falling = GreaterEqual(u, peak);
+    if (MiddleApex) {
+        // 2 (u - 0.5) * 2 and 2 u * 2 are 4 u - 2 and 4 u exactly, so the one rounding of each side
+        // is that of 3 - 4 u or 4 u - 1.
+        const V v = 4.0 * u;
+        return Select(falling, 3.0 - v, v - 1.0);
+    }
     const V rise = Select(falling, 2.0 * (u - peak), 2.0 * u);
-    const V q = MiddleApex ? rise * 2.0 : rise / Select(falling, Splat(1.0 - peak), Splat(peak));
+    const V q = rise / Select(falling, Splat(1.0 - peak), Splat(peak));
     return Select(falling, 1.0 - q, q - 1.0);
 }
 
