@@ -43,6 +43,11 @@ def speed(binary, extra, case):
     sys.exit(f"no median for {case}")
 
 
+def figure(speed):
+    """A speed to a tenth, or to three figures below 10 (the straightforward renderer's 0.9)."""
+    return f"{speed:.1f}" if speed >= 10 else f"{speed:.3g}"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("old")
@@ -64,8 +69,8 @@ def main():
             order = ("old", "new") if (index + round_) % 2 == 0 else ("new", "old")
             for side in order:
                 best[side] = max(best[side], speed(*run[side], name))
-        print(f"{shown[name]:<{width}} {best['old']:>9.1f} {best['new']:>9.1f} {best['new'] / best['old']:>8.3f}",
-              flush=True)
+        print(f"{shown[name]:<{width}} {figure(best['old']):>9} {figure(best['new']):>9} "
+              f"{best['new'] / best['old']:>8.3f}", flush=True)
 
 
 if __name__ == "__main__":

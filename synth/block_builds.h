@@ -43,7 +43,7 @@ struct BlockKernels {
     void (*sineSums)(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
                      const double* const* level, const double* amSum, int count, int frames, double* sum);
     void (*contributions)(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
-                          const int* sounding, int count, const double* amSum, double (*out)[BlockFrames]);
+                          const int* sounding, int count, const double* amSum, double* mix);
     void (*drawMasks)(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
                       uint32_t* masks, double (*fractions)[BlockFrames]);
     void (*randomValues)(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,

@@ -590,21 +590,37 @@ inline void Sum(const double (*rows)[BlockFrames], int count, double* sum)
     Store(sum + 28, s7);
 }
 
-// Each voice's share of the mix in each frame of a block, for the count voices whose slots are
-// given: out[a][i] = ((1 + amSum[i]) * values[a][i]) * level[slot][i] in the voice's first
-// sounding[slot] frames, +0.0 after them.
+// The mix of a block from count voices whose slots are given: mix[i] = the sum over the voices,
+// lowest first from 0.0 as Sum adds them, of ((1 + amSum[i]) * values[a][i]) * level[slot][i] in
+// the voice's first sounding[slot] frames and +0.0 after them.
 inline void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
-                          const int* sounding, int count, const double* amSum, double (*out)[BlockFrames])
+                          const int* sounding, int count, const double* amSum, double* mix)
 {
+    static_assert(BlockFrames == 8 * Lanes, "eight accumulators span the block");
+    // With no amplitude modulation 1 + amSum is exactly 1, and multiplying by it changes nothing.
+    bool modulated = false;
+    for (int i = 0; i < BlockFrames; ++i)
+        modulated = modulated || amSum[i] != 0.0;
+    V total[BlockFrames / Lanes];
+    for (int g = 0; g < BlockFrames / Lanes; ++g)
+        total[g] = Splat(0.0);
     for (int a = 0; a < count; ++a) {
         const double* value = values[a];
         const double* lev = level[slots[a]];
         const double soundingFrames = sounding[slots[a]];
-        for (int i = 0; i < BlockFrames; i += Lanes) {
-            const V c = ((1.0 + Load(amSum + i)) * Load(value + i)) * Load(lev + i);
-            Store(out[a] + i, WhileSounding(c, i, soundingFrames));
+        const bool whole = soundingFrames >= BlockFrames;
+#pragma GCC unroll 8
+        for (int g = 0; g < BlockFrames / Lanes; ++g) {
+            const int i = g * Lanes;
+            V c = Load(value + i);
+            if (modulated)
+                c = (1.0 + Load(amSum + i)) * c;
+            c = c * Load(lev + i);
+            total[g] += whole ? c : WhileSounding(c, i, soundingFrames);
         }
     }
+    for (int g = 0; g < BlockFrames / Lanes; ++g)
+        Store(mix + g * Lanes, total[g]);
 }
 
 inline uint32_t DrawMaskOf(const double* phase, int frames, int32_t nextStep, double* fraction)

@@ -83,7 +83,6 @@ struct BlockVoices {
     VoiceMotion motion;
     double step[VoiceCount][BlockFrames];
     double phase[VoiceCount][BlockFrames];  // phase after each frame; then the value
-    double contribution[VoiceCount][BlockFrames];
 };
 
 // The random draws of one block: which frames draw for each random key and voice, and the values.

@@ -183,8 +183,7 @@ void MixContributions(BufferWork& work)
 {
     BlockVoices& voices = work.voices;
     Contributions(voices.phase, voices.level, voices.activeSlots, voices.soundingFrames, voices.activeCount,
-                  work.amSum, voices.contribution);
-    Sum(voices.contribution, voices.activeCount, work.mix);
+                  work.amSum, work.mix);
 }
 
 void MixVoices(BufferWork& work, int frames)

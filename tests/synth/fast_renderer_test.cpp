@@ -382,9 +382,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
             double values[Most][BlockFrames], expected[BlockFrames];
             Kernels().sineRows(rows, tablePointers, c.count, c.frames, values);
             if (c.weighed) {
-                double shares[Most][BlockFrames];
-                Kernels().contributions(values, level, slots, sounding, c.count, amSum, shares);
-                Kernels().sumRows(shares, c.count, expected);
+                Kernels().contributions(values, level, slots, sounding, c.count, amSum, expected);
             } else {
                 Kernels().sumRows(values, c.count, expected);
             }
