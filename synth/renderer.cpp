@@ -7,15 +7,13 @@
 
 namespace {
 
+#if defined(DORVANE_HAVE_AVX2_BUILD)
 bool ProcessorHasAvx2()
 {
-#if defined(DORVANE_HAVE_AVX2_BUILD)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
 }
+#endif
 
 const BlockBuild* ChooseBuild()
 {
