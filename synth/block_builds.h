@@ -35,7 +35,6 @@ struct BlockKernels {
     void (*shapeSums)(uint32_t waveform, const double (*phase)[BlockFrames], int count, double squareDuty,
                       double trianglePeak, double* sum);
     void (*advance)(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames]);
-    void (*sumRows)(const double (*rows)[BlockFrames], int count, double* sum);
     void (*tables)(const double* step, int count, StepTable* tables);
     void (*groupTables)(const StepTable* const* tables, int count, StepTableGroup* groups);
     void (*sineRows)(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,

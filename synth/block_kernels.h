@@ -337,8 +337,8 @@ inline void AdvanceShapeSums(uint32_t waveform, double* phase, const double* ste
 // SineRows of oscillators at fixed steps with their phase advance and their sum in one pass. Four
 // oscillators at a time advance side by side (as Advance, each stopping after its sounding
 // frames) and their sines are taken side by side from their tables; each four frames of the four
-// sines are turned into rows and added to the sums of those frames in the oscillators' order (as
-// Sum). With level, each sine is first weighed as Contributions weighs a voice's value.
+// sines are turned into rows and added to the sums of those frames in the oscillators' order,
+// lowest first. With level, each sine is first weighed as Contributions weighs a voice's value.
 //
 // In full: each of count oscillators (the arrays phase, step and sounding hold count rounded up to
 // a multiple of 4, the rest 0; tables holds them grouped, the k-th in lane k % 4 of group k / 4)
@@ -564,34 +564,8 @@ inline void Advance(double* phase, const double* step, int count, int frames, do
 #endif
 }
 
-// sum[i] = ((0.0 + rows[0][i]) + rows[1][i]) + ... + rows[count - 1][i], for every frame i.
-inline void Sum(const double (*rows)[BlockFrames], int count, double* sum)
-{
-    static_assert(BlockFrames == 8 * Lanes, "eight accumulators span the block");
-    V s0 = Splat(0.0), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-    for (int k = 0; k < count; ++k) {
-        const double* r = rows[k];
-        s0 += Load(r);
-        s1 += Load(r + 4);
-        s2 += Load(r + 8);
-        s3 += Load(r + 12);
-        s4 += Load(r + 16);
-        s5 += Load(r + 20);
-        s6 += Load(r + 24);
-        s7 += Load(r + 28);
-    }
-    Store(sum, s0);
-    Store(sum + 4, s1);
-    Store(sum + 8, s2);
-    Store(sum + 12, s3);
-    Store(sum + 16, s4);
-    Store(sum + 20, s5);
-    Store(sum + 24, s6);
-    Store(sum + 28, s7);
-}
-
 // The mix of a block from count voices whose slots are given: mix[i] = the sum over the voices,
-// lowest first from 0.0 as Sum adds them, of ((1 + amSum[i]) * values[a][i]) * level[slot][i] in
+// lowest first from 0.0, of ((1 + amSum[i]) * values[a][i]) * level[slot][i] in
 // the voice's first sounding[slot] frames and +0.0 after them.
 inline void Contributions(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                           const int* sounding, int count, const double* amSum, double* mix)

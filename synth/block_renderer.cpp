@@ -248,7 +248,6 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.kernels.shapes = Shapes;
     b.kernels.shapeSums = ShapeSums;
     b.kernels.advance = Advance;
-    b.kernels.sumRows = Sum;
     b.kernels.tables = Tables;
     b.kernels.groupTables = GroupTables;
     b.kernels.sineRows = SineRows;

@@ -170,6 +170,17 @@ double RelativeUnits(double a, long double b)
 // A phase whose angle, rounded as the oscillator rounds it, is exactly x; NaN if none is found.
 // Every large x whose mantissa is below 1.5 is such an angle: the products of neighbouring
 // phases lie closer together than its last place.
+// sum[i] = ((0.0 + rows[0][i]) + rows[1][i]) + ... + rows[count - 1][i]: rows added in their order,
+// as a row's keys and a block's voices are mixed.
+void SumRows(const double (*rows)[BlockFrames], int count, double* sum)
+{
+    for (int i = 0; i < BlockFrames; ++i) {
+        sum[i] = 0.0;
+        for (int k = 0; k < count; ++k)
+            sum[i] += rows[k][i];
+    }
+}
+
 double PhaseOfAngle(double x)
 {
     const double near = x / 6.283185307179586;
@@ -384,7 +395,7 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
             if (c.weighed) {
                 Kernels().contributions(values, level, slots, sounding, c.count, amSum, expected);
             } else {
-                Kernels().sumRows(values, c.count, expected);
+                SumRows(values, c.count, expected);
             }
             double sum[BlockFrames];
             Kernels().sineSums(phase, steps, groups, c.stopping ? sounding : nullptr, c.weighed ? levels : nullptr,
@@ -507,7 +518,7 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         a.shapeSums(w, phase, Rows, 0.37, 0.81, sums[1]);
         double values[Rows][BlockFrames], expected[BlockFrames];
         g.shapes(w, phase[0], values[0], Rows * BlockFrames, 0.37, 0.81);
-        g.sumRows(values, Rows, expected);
+        SumRows(values, Rows, expected);
         EXPECT_TRUE(same(sums[0], sums[1], BlockFrames)) << "row sums of waveform " << w;
         EXPECT_TRUE(same(sums[0], expected, BlockFrames)) << "row sums of waveform " << w << " as values summed";
     }
