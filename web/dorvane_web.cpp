@@ -21,6 +21,7 @@
 #include "ui/note_input.h"
 #include "ui/panel_layout.h"
 #include "ui/trackbars.h"
+#include "web/table_field.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
     const TrackbarSetup& setup = trackbarSetups[index];
     const int32_t fields[] = {setup.id, setup.minimum, setup.maximum, setup.ticFrequency, setup.initialPosition,
                               setup.pageSize};
-    return field >= 0 && field < 6 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
@@ -171,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlField(int32_t index, int32_t fie
     const PanelControl& control = panelControls[index];
     const int32_t fields[] = {static_cast<int32_t>(control.kind), control.x, control.y, control.width, control.height,
                               control.id};
-    return field >= 0 && field < 6 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 // A control's text, zero-terminated Shift-JIS; null for none.

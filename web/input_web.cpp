@@ -6,6 +6,7 @@
 
 #include "ui/key_geometry.h"
 #include "ui/note_input.h"
+#include "web/table_field.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneKeyField(int32_t row, int32_t black, int32_t
     const KeyRect& rect = black != 0 ? blackKeyRects[row][j] : whiteKeyRects[row][j];
     const int32_t note = black != 0 ? blackKeyNotes[j] : whiteKeyNotes[j];
     const int32_t fields[] = {rect.left, rect.top, rect.right, rect.bottom, note};
-    return field >= 0 && field < 5 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 // The page's copy of the lit keys (RowCount rows of NoteCount 32-bit flags), written before
@@ -96,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvanePaintedKeyField(int32_t index, int32_t field
     const PaintedKey& key = paintedKeys[index];
     const int32_t fields[] = {key.rect.left, key.rect.top, key.rect.right, key.rect.bottom,
                               static_cast<int32_t>(keyFillColours[key.fill])};
-    return field >= 0 && field < 5 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 // The colour of every key's one-pixel border (0xRRGGBB).

@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include "ui/midi_input.h"
+#include "web/table_field.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiEffect(int32_t field)
     const int32_t fields[] = {lastEffect.thumbCount,        lastEffect.thumbIds[0], lastEffect.thumbIds[1],
                               lastEffect.thumbPositions[0], lastEffect.thumbPositions[1], lastEffect.listId,
                               lastEffect.listItem};
-    return field >= 0 && field < 7 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 
 #include "score/parser.h"
+#include "web/table_field.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreMessageField(int32_t i, int32_t field)
         return 0;
     const ScoreMessage& m = messages[i];
     const int32_t fields[] = {m.index, m.line, m.column, m.isError};
-    return field >= 0 && field < 4 ? fields[field] : 0;
+    return TableField(fields, field);
 }
 
 // The message, zero-terminated UTF-8, valid until the next check.
