@@ -352,20 +352,23 @@ int SetTrackbarOption(int32_t trackbar, const char* value, Options* options)
     return -1;
 }
 
+// A path option's value: -1, else the exit status for an empty one.
+int TakePath(const char* value, const char* what, const char** path)
+{
+    if (value[0] == '\0')
+        return UsageError("empty %s path", what);
+    *path = value;
+    return -1;
+}
+
 // An option that takes a value, given it: -1, else the exit status.
 int SetOption(const RenderOption& option, const char* value, Options* options)
 {
     switch (option.kind) {
     case OutputOption:
-        if (value[0] == '\0')
-            return UsageError("%s", "empty output path");
-        options->outputPath = value;
-        return -1;
+        return TakePath(value, "output", &options->outputPath);
     case MidiLogOption:
-        if (value[0] == '\0')
-            return UsageError("%s", "empty MIDI log path");
-        options->midiLogPath = value;
-        return -1;
+        return TakePath(value, "MIDI log", &options->midiLogPath);
     case WaveformOption: {
         const int32_t waveform = FindWaveform(value);
         if (waveform < 0) {
@@ -406,15 +409,9 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
     case SoundOption:
         if (options->soundPath != nullptr)
             return UsageError("more than one sound file given: '%s'", value);
-        if (value[0] == '\0')
-            return UsageError("%s", "empty sound file path");
-        options->soundPath = value;
-        return -1;
+        return TakePath(value, "sound file", &options->soundPath);
     case SaveSoundOption:
-        if (value[0] == '\0')
-            return UsageError("%s", "empty sound file path");
-        options->saveSoundPath = value;
-        return -1;
+        return TakePath(value, "sound file", &options->saveSoundPath);
     case IsaOption:
         // Chosen here, before anything is rendered.
         switch (ForceBuild(value)) {
