@@ -131,25 +131,41 @@ void ScheduleRow(BufferWork& work, int r, int frames)
         d.rowFrameKeys[r][i][0] = d.rowFrameKeys[r][i][1] = 0;
         d.rowFrameDraws[r][i] = 0;
     }
-    int framesOf[RowKeys];
+    // Most keys draw in no frame of a block: a key draws only if its half-cycle count after the
+    // block (m.start, the phase after the last frame) passes nextStep - 1. That is found for four
+    // keys at a time, and only the keys that pass it are scanned frame by frame; so is a key past
+    // the vector test's range (long-running keys far above hearing), key by key.
     int32_t nextSteps[RowKeys];
+    double floorSteps[RowKeys];
     for (int k = 0; k < m.count; ++k) {
-        framesOf[k] = frames;
         nextSteps[k] = synth.modulatorNextStep[m.row][m.notes[k]];
+        floorSteps[k] = double(nextSteps[k]) - 1.0;
+        d.rowMask[r][k] = 0;
     }
-    DrawMasks(m.phase, framesOf, nextSteps, m.count, d.rowMask[r], nullptr);
-    for (int k = 0; k < m.count; ++k) {
-        // Past the vector test's range (long-running keys far above hearing): key by key.
-        if (!(m.phase[k][frames - 1] < ScheduleLimit))
-            d.rowMask[r][k] = DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+    for (int k = m.count; k < WholeVectors(m.count); ++k)
+        floorSteps[k] = 0.0;  // the lanes past the last key, left out below
+    uint64_t scanned[2] = {0, 0};
+    for (int k = 0; k < m.count; k += Lanes) {
+        const V last = Load(m.start + k);
+        const VI reaches = Greater(HalfCyclesOf(Select(Less(last, ScheduleLimit), last, Splat(0.0))).count,
+                                   Load(floorSteps + k));
+        const uint64_t bits = LaneBits(reaches | ~Less(last, ScheduleLimit));
+        scanned[k >> 6] |= bits << (k & 63);
     }
-    for (int k = 0; k < m.count; ++k) {
-        uint32_t mask = d.rowMask[r][k];
-        while (mask != 0) {
-            const int i = __builtin_ctz(mask);
-            d.rowFrameKeys[r][i][k >> 6] |= uint64_t{1} << (k & 63);
-            ++d.rowFrameDraws[r][i];
-            mask &= mask - 1;
+    const uint64_t counted[2] = {m.count >= 64 ? ~uint64_t{0} : (uint64_t{1} << m.count) - 1,
+                                 m.count <= 64 ? 0 : (uint64_t{1} << (m.count - 64)) - 1};
+    for (int w = 0; w < 2; ++w) {
+        for (uint64_t bits = scanned[w] & counted[w]; bits != 0; bits &= bits - 1) {
+            const int k = w * 64 + __builtin_ctzll(bits);
+            uint32_t mask = m.start[k] < ScheduleLimit ? DrawMaskOf(m.phase[k], frames, nextSteps[k], nullptr)
+                                                      : DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+            d.rowMask[r][k] = mask;
+            while (mask != 0) {
+                const int i = __builtin_ctz(mask);
+                d.rowFrameKeys[r][i][w] |= uint64_t{1} << (k & 63);
+                ++d.rowFrameDraws[r][i];
+                mask &= mask - 1;
+            }
         }
     }
 }
