@@ -51,8 +51,8 @@ struct BlockKernels {
     void (*rowSums)(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
                     const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
                     int to, bool keep, double* sum);
-    void (*voiceSteps)(const double* pitch, const double* basePitch, const double* baseFrequency, int count,
-                       double* step);
+    void (*frameVoiceSteps)(const double* fmSum, int first, int n, const double* basePitch,
+                            const double* baseFrequency, const double* sounding, int count, double* step);
     void (*blockSteps)(const double* fmSum, const double* basePitch, const double* baseFrequency,
                        const int* sounding, int count, double (*step)[BlockFrames]);
     void (*samples)(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);

@@ -802,7 +802,7 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
 // those frames (the others of their groups of four are written too, with no meaning), given each
 // key's phases, its two random values before frame `from`, and its draw mask and drawn values for
 // the block. With keep, the two values are updated to after frame to-1.
-// Kept out of line (as VoiceSteps): inlined into the interleaved path's loop over groups of
+// Kept out of line (as FrameVoiceSteps): inlined into the interleaved path's loop over groups of
 // frames, it crowds that loop's registers.
 __attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames],
                                               const uint32_t* masks, const double (*drawn)[BlockFrames],
@@ -826,17 +826,24 @@ inline V PhaseSteps(V frequency)
     return frequency / double(SampleRate);
 }
 
-// The phase increment of each voice in one frame: the frequency of its pitch (baseFrequency where
-// the pitch is basePitch) as a phase step. The arrays hold count rounded up to a multiple of 4.
+// The phase increment of count voices (packed, count a multiple of 4) in n frames from frame first
+// of a block, frame by frame: step[f * count + a] = the frequency of basePitch[a] + fmSum[f] (as
+// Frequencies gives it; baseFrequency[a] where that is basePitch[a]) as a phase step while frame
+// first + f lies within the voice's first sounding[a] frames, and 0.0 after them.
 // Kept out of line, as RowSums.
-__attribute__((noinline)) inline void VoiceSteps(const double* pitch, const double* basePitch,
-                                                 const double* baseFrequency, int count, double* step)
+__attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int first, int n, const double* basePitch,
+                                                      const double* baseFrequency, const double* sounding, int count,
+                                                      double* step)
 {
-    for (int i = 0; i < count; i += Lanes) {
-        const V pv = Load(pitch + i);
-        // A pitch that FM leaves where it was has the frequency already known.
-        const V frequency = Select(Equal(pv, Load(basePitch + i)), Load(baseFrequency + i), FrequencyVector(pv));
-        Store(step + i, PhaseSteps(frequency));
+    for (int f = 0; f < n; ++f) {
+        const V frame = Splat(double(first + f));
+        for (int a = 0; a < count; a += Lanes) {
+            const V base = Load(basePitch + a);
+            const V pv = base + fmSum[f];
+            // A pitch that FM leaves where it was has the frequency already known.
+            const V frequency = Select(Equal(pv, base), Load(baseFrequency + a), FrequencyVector(pv));
+            Store(step + f * count + a, Select(Less(frame, Load(sounding + a)), PhaseSteps(frequency), Splat(0.0)));
+        }
     }
 }
 

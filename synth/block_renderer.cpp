@@ -256,7 +256,7 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.kernels.drawMasks = DrawMasks;
     b.kernels.randomValues = RandomValues;
     b.kernels.rowSums = RowSums;
-    b.kernels.voiceSteps = VoiceSteps;
+    b.kernels.frameVoiceSteps = FrameVoiceSteps;
     b.kernels.blockSteps = BlockSteps;
     b.kernels.samples = Samples;
     return b;

@@ -35,10 +35,16 @@ struct Interleaving {
     double prefix[RowKeys];  // for it, the row's sum up to each key
     // and the sums up to each key from the lowest that draws in the group on, in each of its frames
     double running[RowKeys][Lanes];
-    // The sounding voices (packed): phase and nextStep after the frames done, frames sounding.
+    // The sounding voices (packed, and as whole vectors of them: stride): phase and nextStep
+    // after the frames done, frames sounding, and the pitch and frequency before FM.
+    int stride;
     double phase[VoiceCount];
     int32_t nextStep[VoiceCount];
+    double nextStepValue[VoiceCount];  // nextStep as a double
     int sounding[VoiceCount];
+    double soundingFrames[VoiceCount];
+    double basePitch[VoiceCount];
+    double baseFrequency[VoiceCount];
     // The guess of which voices draw in a group's frames: a voice whose half-cycle count is
     // saturated draws in every frame it sounds, and one that drew in the last frame done with a
     // step of half a cycle or more most likely draws in every frame again (a pitch far above
@@ -60,7 +66,10 @@ struct FrameGroup {
     int guessedDraws[4];  // and how many voices that is in each frame
     bool keysDrawAfter[4];  // some key draws after this frame of the group
     int stepFrames;  // the frames the steps were found for (the group before it ended early)
-    double step[4 * VoiceCount];  // the voices' steps, stepFrames of each voice in turn
+    // Frame by frame from start, stride voices each (Interleaving): the voices' steps, and their
+    // phases after each frame.
+    double step[4 * VoiceCount];
+    double phase[4 * VoiceCount];
     uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
     int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
     uint32_t anyDraw;
@@ -134,14 +143,28 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         s.current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
     }
     const BlockVoices& voices = work.voices;
+    const BufferVoices& b = work.buffer;
     for (int a = 0; a < voices.activeCount; ++a) {
         const int v = voices.activeSlots[a];
         s.phase[a] = synth.voicePhase[v];
         s.nextStep[a] = synth.voiceNextStep[v];
+        s.nextStepValue[a] = double(s.nextStep[a]);
         s.sounding[a] = voices.soundingFrames[v];
+        s.soundingFrames[a] = double(s.sounding[a]);
+        s.basePitch[a] = b.basePitch[v];
+        s.baseFrequency[a] = b.baseFrequency[v];
         d.voiceMask[a] = 0;
         s.saturated[a] = HalfCycleSaturated(s.phase[a]);
         s.drewLast[a] = false;
+    }
+    // The lanes past the last voice: silent from the first frame, never drawing.
+    s.stride = WholeVectors(voices.activeCount);
+    for (int a = voices.activeCount; a < s.stride; ++a) {
+        s.phase[a] = 0.0;
+        s.nextStepValue[a] = INFINITY;
+        s.soundingFrames[a] = 0.0;
+        s.basePitch[a] = 57.0;
+        s.baseFrequency[a] = 440.0;
     }
     s.keyDraws = 0;
     for (int i = 0; i < frames; ++i)
@@ -203,54 +226,52 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
 }
 
 // The voices' phase steps in the group's frames.
-void StepVoicesOfGroup(const BufferWork& work, FrameGroup& g)
+void StepVoicesOfGroup(const BufferWork& work, const Interleaving& s, FrameGroup& g)
 {
-    const BlockVoices& voices = work.voices;
-    const BufferVoices& b = work.buffer;
-    double pitch[4 * VoiceCount], base[4 * VoiceCount], known[4 * VoiceCount];
-    const int n = g.end - g.start;
-    if (n == Lanes) {
-        // A whole group: a vector of each voice's four frames.
-        const V fm = Load(work.fmSum + g.start);
-        for (int a = 0; a < voices.activeCount; ++a) {
-            const int v = voices.activeSlots[a];
-            Store(pitch + a * Lanes, b.basePitch[v] + fm);
-            Store(base + a * Lanes, Splat(b.basePitch[v]));
-            Store(known + a * Lanes, Splat(b.baseFrequency[v]));
-        }
-    } else {
-        for (int a = 0; a < voices.activeCount; ++a) {
-            const int v = voices.activeSlots[a];
-            for (int i = 0; i < n; ++i) {
-                pitch[a * n + i] = b.basePitch[v] + work.fmSum[g.start + i];
-                base[a * n + i] = b.basePitch[v];
-                known[a * n + i] = b.baseFrequency[v];
-            }
-        }
-    }
-    const int count = voices.activeCount * n;
-    for (int j = count; j < WholeVectors(count); ++j) {
-        pitch[j] = base[j] = 57.0;
-        known[j] = 440.0;
-    }
-    VoiceSteps(pitch, base, known, count, g.step);
-    g.stepFrames = n;
+    g.stepFrames = g.end - g.start;
+    FrameVoiceSteps(work.fmSum + g.start, g.start, g.stepFrames, s.basePitch, s.baseFrequency, s.soundingFrames, s.stride,
+                    g.step);
 }
 
 // Each voice through the group: its phases, and the frames in which it draws.
 void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& g)
 {
     const int n = g.stepFrames;
+    const int stride = s.stride;
+    // Four voices at a time; a voice that has stopped sounding steps by 0.0 and keeps its phase.
+    // A phase never falls: with its half-cycle count below nextStep after the group's last frame
+    // (and the count plainly in range), the voice draws in none of its frames.
+    uint32_t below = 0;
+    for (int a = 0; a < stride; a += Lanes) {
+        V p = Load(s.phase + a);
+        for (int f = 0; f < n; ++f) {
+            p += Load(g.step + f * stride + a);
+            Store(g.phase + f * stride + a, p);
+        }
+        const VI inRange = GreaterEqual(p, 0.0) & Less(p, 0x1p29);
+        below |= LaneBits(inRange & Less(WholePart(2.0 * Select(inRange, p, Splat(0.0))), Load(s.nextStepValue + a)))
+                 << a;
+    }
+    if (n == Lanes && g.start == g.first) {
+        for (int a = 0; a < stride; a += Lanes) {
+            const V frames[Lanes] = {Load(g.phase + a), Load(g.phase + stride + a), Load(g.phase + 2 * stride + a),
+                                     Load(g.phase + 3 * stride + a)};
+            V rows[Lanes];
+            Transpose(frames, rows);
+            for (int l = 0; l < Lanes; ++l)
+                Store(voices.phase[a + l] + g.start, rows[l]);
+        }
+    } else {
+        for (int a = 0; a < voices.activeCount; ++a) {
+            for (int f = 0; f < n; ++f)
+                voices.phase[a][g.start + f] = g.phase[f * stride + a];
+        }
+    }
     g.anyDraw = 0;
     for (int a = 0; a < voices.activeCount; ++a) {
         g.drawFrames[a] = 0;
         const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
-        double p = s.phase[a];
-        for (int i = g.start; i < stop; ++i) {
-            p += g.step[a * n + i - g.start];
-            voices.phase[a][i] = p;
-        }
-        if (stop <= g.start)
+        if (((below >> a) & 1u) != 0 || stop <= g.start)
             continue;
         if (s.saturated[a]) {
             g.drawFrames[a] = FramesBetween(g.start, stop);  // every frame, as DrawsAt would find
@@ -259,8 +280,7 @@ void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& 
             g.anyDraw |= g.drawFrames[a];
             continue;
         }
-        // A phase never falls: below nextStep at the group's end, the voice draws in none of its frames.
-        if (HalfCycleIndex(p) < s.nextStep[a])
+        if (HalfCycleIndex(voices.phase[a][stop - 1]) < s.nextStep[a])
             continue;
         int32_t next = s.nextStep[a];  // kept once the group's end is known, in KeepVoices
         for (int i = g.start; i < stop; ++i) {
@@ -293,19 +313,20 @@ void EndAtUnforeseenDraw(const BlockVoices& voices, FrameGroup& g)
 void KeepVoices(const BlockVoices& voices, BlockDraws& d, Interleaving& s, const FrameGroup& g)
 {
     const uint32_t done = FramesBetween(g.start, g.end);
+    const int last = (g.end - 1 - g.start) * s.stride;  // the group's last frame
+    for (int a = 0; a < s.stride; a += Lanes)
+        Store(s.phase + a, Load(g.phase + last + a));
     for (int a = 0; a < voices.activeCount; ++a) {
-        const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
-        if (stop > g.start)
-            s.phase[a] = voices.phase[a][stop - 1];
         const uint32_t kept = g.drawFrames[a] & done;
         if (kept != 0) {
             s.nextStep[a] = NextStepAfter(g.drawCount[a][LastDrawFrame(kept) - g.first]);
+            s.nextStepValue[a] = double(s.nextStep[a]);
             d.voiceMask[a] |= kept;
         }
     }
     for (int a = 0; a < voices.activeCount; ++a) {
         // Drew in the last frame, stepping a half-cycle or more in it.
-        const double lastStep = g.step[a * g.stepFrames + g.end - 1 - g.start];
+        const double lastStep = g.step[last + a];
         s.drewLast[a] = ((g.drawFrames[a] >> (g.end - 1)) & 1u) != 0 && lastStep >= 0.5;
     }
 }
@@ -394,7 +415,7 @@ void InterleavedBlock(BufferWork& work, BetweenBuffers& memory, int frames, bool
         g.end = g.first + 4 < frames ? g.first + 4 : frames;
         GuessVoiceDraws(work.voices, s, g);
         FmSumsOfGroup(work, s, g);
-        StepVoicesOfGroup(work, g);
+        StepVoicesOfGroup(work, s, g);
         VoicesThroughGroup(work.voices, s, g);
         EndAtUnforeseenDraw(work.voices, g);
         KeepVoices(work.voices, work.draws, s, g);

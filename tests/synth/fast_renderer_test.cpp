@@ -435,7 +435,8 @@ TEST(FastFrequency, WithinTheLibrarysErrorOfExactTwoToThePower)
     std::printf("frequency kernel: %zu of %zu equal to the library\n", same, pitch.size());
 }
 
-// The voices' steps of a block under FM against the frequencies of their pitches one by one.
+// The voices' steps of a block under FM against the frequencies of their pitches one by one: for
+// the whole block voice by voice, and frame by frame for the whole block and for a few frames.
 TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
 {
     struct Case {
@@ -446,9 +447,11 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
     const double basePitch[VoiceCount] = {24, 29, 34, 39, 44, 49, 54, 59, 64, 69, 74, 79, 84, 89, 94, 99};
     double baseFrequency[VoiceCount];
     int sounding[VoiceCount];
+    double soundingFrames[VoiceCount];
     for (int a = 0; a < VoiceCount; ++a) {
         baseFrequency[a] = NoteFrequency(basePitch[a]);
         sounding[a] = (11 * a) % (BlockFrames + 1);
+        soundingFrames[a] = sounding[a];
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "FM scale " << c.fmScale);
@@ -457,6 +460,12 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
             fmSum[i] = (c.someUnmoved && i % 5 == 0) ? 0.0 : c.fmScale * std::sin(0.7 * i + 0.2);
         double step[VoiceCount][BlockFrames];
         Kernels().blockSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
+        double byFrame[BlockFrames][VoiceCount], someFrames[3][VoiceCount];
+        Kernels().frameVoiceSteps(fmSum, 0, BlockFrames, basePitch, baseFrequency, soundingFrames, VoiceCount,
+                                  byFrame[0]);
+        constexpr int Some = 9;  // frames 9 to 11
+        Kernels().frameVoiceSteps(fmSum + Some, Some, 3, basePitch, baseFrequency, soundingFrames, VoiceCount,
+                                  someFrames[0]);
         for (int a = 0; a < VoiceCount; ++a) {
             double pitch[BlockFrames], frequency[BlockFrames];
             for (int i = 0; i < BlockFrames; ++i)
@@ -466,6 +475,12 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
                 const double f = pitch[i] == basePitch[a] ? baseFrequency[a] : frequency[i];
                 const double expected = i < sounding[a] ? f / 192000.0 : 0.0;
                 ASSERT_EQ(std::memcmp(&step[a][i], &expected, sizeof expected), 0) << "voice " << a << " frame " << i;
+                ASSERT_EQ(std::memcmp(&byFrame[i][a], &expected, sizeof expected), 0)
+                    << "frame by frame: voice " << a << " frame " << i;
+                if (i >= Some && i < Some + 3) {
+                    ASSERT_EQ(std::memcmp(&someFrames[i - Some][a], &expected, sizeof expected), 0)
+                        << "frames " << Some << " to " << Some + 2 << ": voice " << a << " frame " << i;
+                }
             }
         }
     }
@@ -610,6 +625,12 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         g.blockSteps(fmSum, base, known, sounding, Rows, stepG);
         a.blockSteps(fmSum, base, known, sounding, Rows, stepA);
         EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "block voice steps";
+        double soundingFrames[Rows];
+        for (int k = 0; k < Rows; ++k)
+            soundingFrames[k] = sounding[k];
+        g.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, soundingFrames, Rows, stepG[0]);
+        a.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, soundingFrames, Rows, stepA[0]);
+        EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "voice steps frame by frame";
     }
     int16_t sg[2 * BlockFrames * Rows], sa[2 * BlockFrames * Rows];
     for (int i = 0; i < n; ++i)
