@@ -49,8 +49,8 @@ struct BlockKernels {
                          const double (*drawn)[BlockFrames], const double (*fractions)[BlockFrames],
                          double* previous, double* current, int count, double (*out)[BlockFrames]);
     void (*rowSums)(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
-                    const double (*drawn)[BlockFrames], double* previous, double* current, int count, int from,
-                    int to, bool keep, double* sum);
+                    const uint64_t* drawing, const double (*drawn)[BlockFrames], double* previous, double* current,
+                    int count, int from, int to, bool keep, double* sum);
     void (*frameVoiceSteps)(const double* fmSum, int first, int n, const double* basePitch,
                             const double* baseFrequency, const double* sounding, int count, double* step);
     void (*blockSteps)(const double* fmSum, const double* basePitch, const double* baseFrequency,

@@ -764,36 +764,58 @@ inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const d
     }
 }
 
+// Phases only grow: below 2^50 in the span's last frame, the quick fraction holds in all of it.
+inline bool QuickFractions(const double* phase, int to)
+{
+    return phase[to - 1] < 0x1p50;
+}
+
+// Keys from..to-1 of a row, none of which draws in the span, added to the totals.
+template <int Groups>
+inline void AddSteadyKeys(bool hold, const double (*phases)[BlockFrames], const double* previous,
+                          const double* current, int from, int to, int first, int last, V* total)
+{
+    for (int k = from; k < to; ++k)
+        AddSteadyKey<Groups>(hold, QuickFractions(phases[k], last), phases[k], first, previous[k], current[k], total);
+}
+
 // RowSums over Groups vectors of four frames from frame first, the accumulators in registers:
-// each drawing key's values are found first, apart from them.
+// the runs of keys between two that draw in one tight loop each, and each drawing key's values
+// found first, apart from them.
 template <int Groups>
 inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], const uint32_t* masks,
-                      const double (*drawn)[BlockFrames], double* previous, double* current, int count, int first,
-                      int to, uint32_t window, bool keep, double* sum)
+                      const uint64_t* drawing, const double (*drawn)[BlockFrames], double* previous, double* current,
+                      int count, int first, int to, uint32_t window, bool keep, double* sum)
 {
     V total[Groups];
     for (int g = 0; g < Groups; ++g)
         total[g] = Splat(0.0);
     const bool hold = waveform == SampleAndHold;  // else Noise
-    for (int k = 0; k < count; ++k) {
-        // Phases only grow: below 2^50 in the span's last frame, the quick fraction holds in all.
-        const bool quick = phases[k][to - 1] < 0x1p50;
-        const uint32_t mask = masks[k] & window;
-        if (mask == 0) {
-            AddSteadyKey<Groups>(hold, quick, phases[k], first, previous[k], current[k], total);
-            continue;
-        }
-        double pk = previous[k];
-        double ck = current[k];
-        double values[Groups * Lanes];
-        DrawingKeyValues<Groups>(hold, quick, phases[k], drawn[k], mask, first, pk, ck, values);
-        for (int g = 0; g < Groups; ++g)
-            total[g] += Load(values + g * Lanes);
-        if (keep) {
-            previous[k] = pk;
-            current[k] = ck;
+    int k = 0;  // the keys below it are added
+    for (int w = 0; w < 2; ++w) {
+        for (uint64_t bits = drawing[w]; bits != 0; bits &= bits - 1) {
+            const int key = w * 64 + __builtin_ctzll(bits);
+            AddSteadyKeys<Groups>(hold, phases, previous, current, k, key, first, to, total);
+            k = key + 1;
+            const bool quick = QuickFractions(phases[key], to);
+            const uint32_t mask = masks[key] & window;
+            if (mask == 0) {
+                AddSteadyKey<Groups>(hold, quick, phases[key], first, previous[key], current[key], total);
+                continue;
+            }
+            double pk = previous[key];
+            double ck = current[key];
+            double values[Groups * Lanes];
+            DrawingKeyValues<Groups>(hold, quick, phases[key], drawn[key], mask, first, pk, ck, values);
+            for (int g = 0; g < Groups; ++g)
+                total[g] += Load(values + g * Lanes);
+            if (keep) {
+                previous[key] = pk;
+                current[key] = ck;
+            }
         }
     }
+    AddSteadyKeys<Groups>(hold, phases, previous, current, k, count, first, to, total);
     for (int g = 0; g < Groups; ++g)
         Store(sum + first + g * Lanes, total[g]);
 }
@@ -801,23 +823,25 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
 // The sum of a SampleAndHold or Noise row in frames from..to-1 of a block, written to sum[i] for
 // those frames (the others of their groups of four are written too, with no meaning), given each
 // key's phases, its two random values before frame `from`, and its draw mask and drawn values for
-// the block. With keep, the two values are updated to after frame to-1.
+// the block, and the keys that draw in those frames (drawing: bit k % 64 of word k / 64 for key k,
+// none at or above count; a key whose mask has no draw there may be among them). With keep, the
+// two values are updated to after frame to-1.
 // Kept out of line (as FrameVoiceSteps): inlined into the interleaved path's loop over groups of
 // frames, it crowds that loop's registers.
 __attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames],
-                                              const uint32_t* masks, const double (*drawn)[BlockFrames],
-                                              double* previous, double* current, int count, int from, int to,
-                                              bool keep, double* sum)
+                                              const uint32_t* masks, const uint64_t* drawing,
+                                              const double (*drawn)[BlockFrames], double* previous, double* current,
+                                              int count, int from, int to, bool keep, double* sum)
 {
     // Four frames per vector from the one holding frame `from`; the keys added lowest first in
     // every frame, as one frame adds them.
     const uint32_t window = FramesBetween(from, to);
     const int first = from & ~(Lanes - 1);
     if (to - first <= Lanes)
-        RowSumsOf<1>(waveform, phases, masks, drawn, previous, current, count, first, to, window, keep, sum);
+        RowSumsOf<1>(waveform, phases, masks, drawing, drawn, previous, current, count, first, to, window, keep, sum);
     else
-        RowSumsOf<BlockFrames / Lanes>(waveform, phases, masks, drawn, previous, current, count, 0, to, window, keep,
-                                       sum);
+        RowSumsOf<BlockFrames / Lanes>(waveform, phases, masks, drawing, drawn, previous, current, count, 0, to, window,
+                                       keep, sum);
 }
 
 // The phase advance of one frame at four frequencies, as PhaseStep (oscillator.h) gives it.

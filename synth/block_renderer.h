@@ -160,6 +160,8 @@ void MixContributions(BufferWork& work);
 
 // Random rows and voices.
 void ScheduleRow(BufferWork& work, int r, int frames);
+// The keys of row r that draw in frames from..to-1 (once ScheduleRow has run), as RowSums takes them.
+void KeysDrawing(const BlockDraws& d, int r, int from, int to, uint64_t* keys);
 void RandomRowValues(BufferWork& work, int r);
 void RandomVoiceValues(BufferWork& work);
 

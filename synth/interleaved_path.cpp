@@ -218,8 +218,10 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
     } else {
         const ModulatorRow& fm = work.rows[0];
         double sum[BlockFrames];
-        RowSums(fm.waveform, fm.phase, d.rowMask[0], d.rowDrawn[0], s.previous, s.current, fm.count, g.start, g.end,
-                false, sum);
+        uint64_t drawing[2];
+        KeysDrawing(d, 0, g.start, g.end, drawing);
+        RowSums(fm.waveform, fm.phase, d.rowMask[0], drawing, d.rowDrawn[0], s.previous, s.current, fm.count, g.start,
+                g.end, false, sum);
         for (int i = g.start; i < g.end; ++i)
             work.fmSum[i] = synth.fmDepth * sum[i];
     }

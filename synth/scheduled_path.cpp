@@ -170,6 +170,15 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     }
 }
 
+void KeysDrawing(const BlockDraws& d, int r, int from, int to, uint64_t* keys)
+{
+    keys[0] = keys[1] = 0;
+    for (int i = from; i < to; ++i) {
+        keys[0] |= d.rowFrameKeys[r][i][0];
+        keys[1] |= d.rowFrameKeys[r][i][1];
+    }
+}
+
 void RandomRowValues(BufferWork& work, int r)
 {
     ModulatorRow& m = work.rows[r];
@@ -184,7 +193,9 @@ void RandomRowValues(BufferWork& work, int r)
         previous[k] = synth.modulatorPrevious[m.row][n];
         current[k] = synth.modulatorCurrent[m.row][n];
     }
-    RowSums(m.waveform, m.phase, d.rowMask[r], d.rowDrawn[r], previous, current, m.count, 0, BlockFrames, true,
+    uint64_t drawing[2];
+    KeysDrawing(d, r, 0, BlockFrames, drawing);
+    RowSums(m.waveform, m.phase, d.rowMask[r], drawing, d.rowDrawn[r], previous, current, m.count, 0, BlockFrames, true,
             m.sum);
     for (int k = 0; k < m.count; ++k) {
         synth.modulatorPrevious[m.row][m.notes[k]] = previous[k];
