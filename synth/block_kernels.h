@@ -749,6 +749,15 @@ inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const d
             p = AfterLast(Splat(ck), c);
             pk = c[2];
             ck = c[3];
+        } else if ((draws & (draws - 1)) == 0 && draws != 0) {
+            // One draw, in lane j: from it on, the drawn value follows the current one. (Built in
+            // registers: lanes written one by one and read as a vector stall the loads.)
+            const int j = __builtin_ctz(draws);
+            const VI from = GreaterEqual(V{0.0, 1.0, 2.0, 3.0}, double(j));
+            const double value = drawn[f + j];
+            c = Select(from, Splat(value), c);
+            p = Select(from, Splat(ck), p);
+            TakeDraw(value, pk, ck);
         } else if (draws != 0) {
             double pl[Lanes], cl[Lanes];
             for (int l = 0; l < Lanes; ++l) {

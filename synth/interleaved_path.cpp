@@ -49,9 +49,9 @@ struct Interleaving {
     // saturated draws in every frame it sounds, and one that drew in the last frame done with a
     // step of half a cycle or more most likely draws in every frame again (a pitch far above
     // hearing, under strong FM); the others not at all. Only a voice that does otherwise can end a
-    // group early.
-    bool saturated[VoiceCount];
-    bool drewLast[VoiceCount];
+    // group early. Bit a for the packed voice a.
+    uint32_t saturated;
+    uint32_t drewLast;
     int keyDraws;  // how many numbers the keys take in the block
     int position;  // how many numbers the frames done take
     int amPosition[BlockFrames];  // the position of each frame's first AM draw
@@ -62,17 +62,23 @@ struct FrameGroup {
     int start;
     int first;
     int end;
-    uint32_t guessed[VoiceCount];  // the frames in which each voice is guessed to draw
-    int guessedDraws[4];  // and how many voices that is in each frame
-    bool keysDrawAfter[4];  // some key draws after this frame of the group
+    // The voices guessed to draw (bit a for the packed voice a), the frames in which each of them
+    // is guessed to draw, and how many voices that is in each frame.
+    uint32_t guessing;
+    uint32_t guessed[VoiceCount];
+    int guessedDraws[4];
+    uint32_t keyFrames;  // the frames of the group in which some FM key draws
     int stepFrames;  // the frames the steps were found for (the group before it ended early)
     // Frame by frame from start, stride voices each (Interleaving): the voices' steps, and their
     // phases after each frame.
     double step[4 * VoiceCount];
     double phase[4 * VoiceCount];
-    uint32_t drawFrames[VoiceCount];  // bit i: the voice draws in frame i
-    int32_t drawCount[VoiceCount][4];  // the half-cycle count of each of those frames
-    uint32_t anyDraw;
+    // The voices that draw in the group (bit a for the packed voice a), the frames in which each
+    // of them draws (bit i for frame i), and the half-cycle count of each of those frames.
+    uint32_t drawing;
+    uint32_t drawFrames[VoiceCount];
+    int32_t drawCount[VoiceCount][4];
+    uint32_t anyDraw;  // the frames in which some voice draws
 };
 
 // The running sum up to each key of a SampleAndHold FM row, before the block.
@@ -154,9 +160,11 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         s.basePitch[a] = b.basePitch[v];
         s.baseFrequency[a] = b.baseFrequency[v];
         d.voiceMask[a] = 0;
-        s.saturated[a] = HalfCycleSaturated(s.phase[a]);
-        s.drewLast[a] = false;
     }
+    s.saturated = 0;
+    for (int a = 0; a < voices.activeCount; ++a)
+        s.saturated |= uint32_t{HalfCycleSaturated(s.phase[a])} << a;
+    s.drewLast = 0;
     // The lanes past the last voice: silent from the first frame, never drawing.
     s.stride = WholeVectors(voices.activeCount);
     for (int a = voices.activeCount; a < s.stride; ++a) {
@@ -180,14 +188,16 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
 }
 
 // The voice draws guessed for the group's frames.
-void GuessVoiceDraws(const BlockVoices& voices, const Interleaving& s, FrameGroup& g)
+void GuessVoiceDraws(const Interleaving& s, FrameGroup& g)
 {
     for (int f = 0; f < 4; ++f)
         g.guessedDraws[f] = 0;
-    for (int a = 0; a < voices.activeCount; ++a) {
+    g.guessing = 0;
+    for (uint32_t bits = s.saturated | s.drewLast; bits != 0; bits &= bits - 1) {
+        const int a = __builtin_ctz(bits);
         const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
-        g.guessed[a] = 0;
-        if ((s.saturated[a] || s.drewLast[a]) && stop > g.start) {
+        if (stop > g.start) {
+            g.guessing |= 1u << a;
             g.guessed[a] = FramesBetween(g.start, stop);
             for (int i = g.start; i < stop; ++i)
                 ++g.guessedDraws[i - g.first];
@@ -201,16 +211,13 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
 {
     BlockDraws& d = work.draws;
     int p = s.position;
-    for (int f = 0; f < 4; ++f)
-        g.keysDrawAfter[f] = false;
+    g.keyFrames = 0;
     for (int i = g.start; i < g.end; ++i) {
         for (int w = 0; w < 2; ++w) {
-            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
+            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1)
                 d.rowDrawn[0][w * 64 + __builtin_ctzll(bits)][i] = Ahead(work.ahead, p++);
-                for (int j = g.start; j < i; ++j)
-                    g.keysDrawAfter[j - g.first] = true;
-            }
         }
+        g.keyFrames |= uint32_t{d.rowFrameDraws[0][i] != 0} << i;
         p += d.rowFrameDraws[1][i] + g.guessedDraws[i - g.first];
     }
     if (s.hold) {
@@ -270,41 +277,49 @@ void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& 
         }
     }
     g.anyDraw = 0;
-    for (int a = 0; a < voices.activeCount; ++a) {
-        g.drawFrames[a] = 0;
+    g.drawing = 0;
+    const uint32_t active = FramesBetween(0, voices.activeCount);  // (as voice bits)
+    for (uint32_t bits = active & ~below; bits != 0; bits &= bits - 1) {
+        const int a = __builtin_ctz(bits);
         const int stop = g.end < s.sounding[a] ? g.end : s.sounding[a];
-        if (((below >> a) & 1u) != 0 || stop <= g.start)
+        if (stop <= g.start)
             continue;
-        if (s.saturated[a]) {
-            g.drawFrames[a] = FramesBetween(g.start, stop);  // every frame, as DrawsAt would find
+        uint32_t frames = 0;
+        if (((s.saturated >> a) & 1u) != 0) {
+            frames = FramesBetween(g.start, stop);  // every frame, as DrawsAt would find
             for (int i = g.start; i < stop; ++i)
                 g.drawCount[a][i - g.first] = INT32_MAX;
-            g.anyDraw |= g.drawFrames[a];
-            continue;
-        }
-        if (HalfCycleIndex(voices.phase[a][stop - 1]) < s.nextStep[a])
-            continue;
-        int32_t next = s.nextStep[a];  // kept once the group's end is known, in KeepVoices
-        for (int i = g.start; i < stop; ++i) {
-            const int32_t k = HalfCycleIndex(voices.phase[a][i]);
-            if (DrawsAt(k, next)) {
-                g.drawFrames[a] |= 1u << i;
-                g.drawCount[a][i - g.first] = k;
+        } else if (HalfCycleIndex(voices.phase[a][stop - 1]) >= s.nextStep[a]) {
+            int32_t next = s.nextStep[a];  // kept once the group's end is known, in KeepVoices
+            for (int i = g.start; i < stop; ++i) {
+                const int32_t k = HalfCycleIndex(voices.phase[a][i]);
+                if (DrawsAt(k, next)) {
+                    frames |= 1u << i;
+                    g.drawCount[a][i - g.first] = k;
+                }
             }
         }
-        g.anyDraw |= g.drawFrames[a];
+        if (frames != 0) {
+            g.drawing |= 1u << a;
+            g.drawFrames[a] = frames;
+            g.anyDraw |= frames;
+        }
     }
 }
 
 // A voice draw otherwise than guessed before a key draw of the group ends the group after it.
-void EndAtUnforeseenDraw(const BlockVoices& voices, FrameGroup& g)
+void EndAtUnforeseenDraw(FrameGroup& g)
 {
     uint32_t unforeseen = 0;  // frames in which some voice draws otherwise than guessed
-    for (int a = 0; a < voices.activeCount; ++a)
-        unforeseen |= g.drawFrames[a] ^ g.guessed[a];
+    for (uint32_t bits = g.drawing | g.guessing; bits != 0; bits &= bits - 1) {
+        const int a = __builtin_ctz(bits);
+        const uint32_t drew = ((g.drawing >> a) & 1u) != 0 ? g.drawFrames[a] : 0;
+        const uint32_t guessed = ((g.guessing >> a) & 1u) != 0 ? g.guessed[a] : 0;
+        unforeseen |= drew ^ guessed;
+    }
     for (uint32_t bits = unforeseen; bits != 0; bits &= bits - 1) {
         const int i = __builtin_ctz(bits);
-        if (g.keysDrawAfter[i - g.first]) {
+        if ((g.keyFrames >> (i + 1)) != 0) {  // some key draws after frame i
             g.end = i + 1;
             break;
         }
@@ -312,24 +327,24 @@ void EndAtUnforeseenDraw(const BlockVoices& voices, FrameGroup& g)
 }
 
 // The voices after the group's frames: phases, nextStep, draw frames, and the guess for the next.
-void KeepVoices(const BlockVoices& voices, BlockDraws& d, Interleaving& s, const FrameGroup& g)
+void KeepVoices(BlockDraws& d, Interleaving& s, const FrameGroup& g)
 {
     const uint32_t done = FramesBetween(g.start, g.end);
     const int last = (g.end - 1 - g.start) * s.stride;  // the group's last frame
     for (int a = 0; a < s.stride; a += Lanes)
         Store(s.phase + a, Load(g.phase + last + a));
-    for (int a = 0; a < voices.activeCount; ++a) {
+    s.drewLast = 0;
+    for (uint32_t bits = g.drawing; bits != 0; bits &= bits - 1) {
+        const int a = __builtin_ctz(bits);
         const uint32_t kept = g.drawFrames[a] & done;
         if (kept != 0) {
             s.nextStep[a] = NextStepAfter(g.drawCount[a][LastDrawFrame(kept) - g.first]);
             s.nextStepValue[a] = double(s.nextStep[a]);
             d.voiceMask[a] |= kept;
         }
-    }
-    for (int a = 0; a < voices.activeCount; ++a) {
         // Drew in the last frame, stepping a half-cycle or more in it.
-        const double lastStep = g.step[last + a];
-        s.drewLast[a] = ((g.drawFrames[a] >> (g.end - 1)) & 1u) != 0 && lastStep >= 0.5;
+        const bool drewLast = ((g.drawFrames[a] >> (g.end - 1)) & 1u) != 0 && g.step[last + a] >= 0.5;
+        s.drewLast |= uint32_t{drewLast} << a;
     }
 }
 
@@ -344,7 +359,8 @@ void NumberDraws(BufferWork& work, Interleaving& s, const FrameGroup& g)
         s.position += d.rowFrameDraws[1][i];
         if (((g.anyDraw >> i) & 1u) == 0)
             continue;
-        for (int a = 0; a < work.voices.activeCount; ++a) {
+        for (uint32_t bits = g.drawing; bits != 0; bits &= bits - 1) {
+            const int a = __builtin_ctz(bits);
             if ((g.drawFrames[a] >> i) & 1u)
                 d.voiceDrawn[a][i] = Ahead(work.ahead, s.position++);
         }
@@ -415,12 +431,12 @@ void InterleavedBlock(BufferWork& work, BetweenBuffers& memory, int frames, bool
         g.start = start;
         g.first = start & ~3;
         g.end = g.first + 4 < frames ? g.first + 4 : frames;
-        GuessVoiceDraws(work.voices, s, g);
+        GuessVoiceDraws(s, g);
         FmSumsOfGroup(work, s, g);
         StepVoicesOfGroup(work, s, g);
         VoicesThroughGroup(work.voices, s, g);
-        EndAtUnforeseenDraw(work.voices, g);
-        KeepVoices(work.voices, work.draws, s, g);
+        EndAtUnforeseenDraw(g);
+        KeepVoices(work.draws, s, g);
         NumberDraws(work, s, g);
         KeepKeyValues(work, s, g);
         start = g.end;
