@@ -28,6 +28,10 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
             continue;
         m.notes[m.count] = n;
         m.step[m.count] = PhaseStep(NoteFrequency(NotePitch(octaveShift, n)));
+        m.start[m.count] = synth.modulatorPhase[row][n];
+        m.nextStep[m.count] = synth.modulatorNextStep[row][n];
+        m.previous[m.count] = synth.modulatorPrevious[row][n];
+        m.current[m.count] = synth.modulatorCurrent[row][n];
         ++m.count;
     }
     for (int k = m.count; k < RowKeys; ++k) {
@@ -159,9 +163,6 @@ void AdvanceRow(ModulatorRow& m, int frames)
 {
     if (m.count == 0)
         return;  // its sum is 0.0 in every frame
-    double* phases = synth.modulatorPhase[m.row];
-    for (int k = 0; k < m.count; ++k)
-        m.start[k] = phases[m.notes[k]];
     const bool shaped = m.waveform != Sine && !IsRandomWaveform(m.waveform);
     const bool onePass = shaped && frames == BlockFrames && OneRegisterVectors;
     if (m.waveform == Sine)
@@ -170,8 +171,6 @@ void AdvanceRow(ModulatorRow& m, int frames)
         AdvanceShapeSums(m.waveform, m.start, m.step, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
     else
         Advance(m.start, m.step, WholeVectors(m.count), frames, m.phase);
-    for (int k = 0; k < m.count; ++k)
-        phases[m.notes[k]] = m.start[k];
     if (shaped && !onePass)
         ShapeSums(m.waveform, m.phase, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
 }
@@ -198,6 +197,18 @@ PathChoice ChooseBlockPath(const BufferWork& w)
     else
         c.path = BlockPath::Scheduled;
     return c;
+}
+
+// The row's state back in SynthState after the buffer.
+void FinishRow(const ModulatorRow& m)
+{
+    for (int k = 0; k < m.count; ++k) {
+        const int n = m.notes[k];
+        synth.modulatorPhase[m.row][n] = m.start[k];
+        synth.modulatorNextStep[m.row][n] = m.nextStep[k];
+        synth.modulatorPrevious[m.row][n] = m.previous[k];
+        synth.modulatorCurrent[m.row][n] = m.current[k];
+    }
 }
 
 void RenderBlock(BuildStorage& s, int16_t* buffer, int frames)
@@ -236,6 +247,8 @@ void RenderFrames(int16_t* buffer, int frames)
         const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
         RenderBlock(storage, buffer + 2 * start, n);
     }
+    FinishRow(work.rows[0]);
+    FinishRow(work.rows[1]);
 }
 
 constexpr BlockBuild DescribeBuild(const char* name)

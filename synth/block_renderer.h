@@ -32,14 +32,18 @@ namespace BLOCK_ISA {
 constexpr int KeyCount = HighestKey - LowestKey + 1;
 constexpr int RowKeys = KeyCount + 3;  // room to run the last group of four keys whole
 
-// The switched-on keys of one modulator row.
+// The switched-on keys of one modulator row. Through a buffer their state is kept here, packed,
+// and it goes back to SynthState at the buffer's end.
 struct ModulatorRow {
     KeyboardRow row;
     uint32_t waveform;
     int count;  // keys switched on, lowest first
     int notes[RowKeys];
     double step[RowKeys];  // phase advance per frame, fixed for the buffer
-    double start[RowKeys];  // phase before the block
+    double start[RowKeys];  // phase before the block (after AdvanceRow, after it)
+    int32_t nextStep[RowKeys];
+    double previous[RowKeys];  // the two random values
+    double current[RowKeys];
     double phase[RowKeys][BlockFrames];  // phase after each frame
     double sum[BlockFrames];  // the row's sum in each frame of the block
     StepTable tables[RowKeys];  // for a sine row

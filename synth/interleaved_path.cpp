@@ -28,9 +28,9 @@ double Ahead(ReadAhead& ahead, int position)
 
 // What runs on from one group of frames to the next.
 struct Interleaving {
-    // The FM keys' two random values after the frames done.
-    double previous[RowKeys];
-    double current[RowKeys];
+    // The FM keys' two random values after the frames done (those of the row).
+    double* previous;
+    double* current;
     bool hold;  // a SampleAndHold FM row
     double prefix[RowKeys];  // for it, the row's sum up to each key
     // and the sums up to each key from the lowest that draws in the group on, in each of its frames
@@ -143,11 +143,9 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         for (int i = 0; i < BlockFrames; ++i)
             d.rowFrameDraws[1][i] = 0;  // no AM draws to count
     }
-    const ModulatorRow& fm = work.rows[0];
-    for (int k = 0; k < fm.count; ++k) {
-        s.previous[k] = synth.modulatorPrevious[fm.row][fm.notes[k]];
-        s.current[k] = synth.modulatorCurrent[fm.row][fm.notes[k]];
-    }
+    ModulatorRow& fm = work.rows[0];
+    s.previous = fm.previous;
+    s.current = fm.current;
     const BlockVoices& voices = work.voices;
     const BufferVoices& b = work.buffer;
     for (int a = 0; a < voices.activeCount; ++a) {
@@ -409,14 +407,14 @@ void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, i
         synth.voicePhase[voices.activeSlots[a]] = s.phase[a];
         synth.voiceNextStep[voices.activeSlots[a]] = s.nextStep[a];
     }
-    const ModulatorRow& fm = work.rows[0];
-    for (int k = 0; k < fm.count; ++k) {
-        const int n = fm.notes[k];
-        const uint32_t mask = d.rowMask[0][k];
-        if (mask != 0)
-            synth.modulatorNextStep[fm.row][n] = NextStepAfterDraws(fm.phase[k], mask);
-        synth.modulatorPrevious[fm.row][n] = s.previous[k];
-        synth.modulatorCurrent[fm.row][n] = s.current[k];
+    ModulatorRow& fm = work.rows[0];
+    uint64_t drawing[2];
+    KeysDrawing(d, 0, 0, frames, drawing);
+    for (int w = 0; w < 2; ++w) {
+        for (uint64_t bits = drawing[w]; bits != 0; bits &= bits - 1) {
+            const int k = w * 64 + __builtin_ctzll(bits);
+            fm.nextStep[k] = NextStepAfterDraws(fm.phase[k], d.rowMask[0][k]);
+        }
     }
 }
 

@@ -138,7 +138,7 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     int32_t nextSteps[RowKeys];
     double floorSteps[RowKeys];
     for (int k = 0; k < m.count; ++k) {
-        nextSteps[k] = synth.modulatorNextStep[m.row][m.notes[k]];
+        nextSteps[k] = m.nextStep[k];
         floorSteps[k] = double(nextSteps[k]) - 1.0;
         d.rowMask[r][k] = 0;
     }
@@ -183,24 +183,16 @@ void RandomRowValues(BufferWork& work, int r)
 {
     ModulatorRow& m = work.rows[r];
     const BlockDraws& d = work.draws;
-    double previous[RowKeys];
-    double current[RowKeys];
-    for (int k = 0; k < m.count; ++k) {
-        const int n = m.notes[k];
-        const uint32_t mask = d.rowMask[r][k];
-        if (mask != 0)
-            synth.modulatorNextStep[m.row][n] = NextStepAfterDraws(m.phase[k], mask);
-        previous[k] = synth.modulatorPrevious[m.row][n];
-        current[k] = synth.modulatorCurrent[m.row][n];
-    }
     uint64_t drawing[2];
     KeysDrawing(d, r, 0, BlockFrames, drawing);
-    RowSums(m.waveform, m.phase, d.rowMask[r], drawing, d.rowDrawn[r], previous, current, m.count, 0, BlockFrames, true,
-            m.sum);
-    for (int k = 0; k < m.count; ++k) {
-        synth.modulatorPrevious[m.row][m.notes[k]] = previous[k];
-        synth.modulatorCurrent[m.row][m.notes[k]] = current[k];
+    for (int w = 0; w < 2; ++w) {
+        for (uint64_t bits = drawing[w]; bits != 0; bits &= bits - 1) {
+            const int k = w * 64 + __builtin_ctzll(bits);
+            m.nextStep[k] = NextStepAfterDraws(m.phase[k], d.rowMask[r][k]);
+        }
     }
+    RowSums(m.waveform, m.phase, d.rowMask[r], drawing, d.rowDrawn[r], m.previous, m.current, m.count, 0, BlockFrames,
+            true, m.sum);
 }
 
 void RandomVoiceValues(BufferWork& work)
