@@ -95,6 +95,11 @@ struct BlockDraws {
     double rowDrawn[2][RowKeys][BlockFrames];
     uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
     int rowFrameDraws[2][BlockFrames];  // and how many they are
+    // The same draws listed in their order, frame by frame and lowest key first: the key and the
+    // frame of each; those of frame i from rowFrameFirst[r][i] to before rowFrameFirst[r][i + 1].
+    uint8_t rowDrawKey[2][RowKeys * BlockFrames];
+    uint8_t rowDrawFrame[2][RowKeys * BlockFrames];
+    int rowFrameFirst[2][BlockFrames + 1];
     uint32_t voiceMask[VoiceCount];
     uint32_t frameVoices[BlockFrames];  // per frame, the voices (packed) that draw in it
     double voiceDrawn[VoiceCount][BlockFrames];

@@ -208,15 +208,20 @@ void GuessVoiceDraws(const Interleaving& s, FrameGroup& g)
 void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
 {
     BlockDraws& d = work.draws;
-    int p = s.position;
+    // The numbers before each frame's FM draws that are not the group's FM draws: the AM and
+    // the guessed voice draws of its frames before it.
+    int others[4];
+    int before = s.position;
     g.keyFrames = 0;
     for (int i = g.start; i < g.end; ++i) {
-        for (int w = 0; w < 2; ++w) {
-            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1)
-                d.rowDrawn[0][w * 64 + __builtin_ctzll(bits)][i] = Ahead(work.ahead, p++);
-        }
+        others[i - g.first] = before;
+        before += d.rowFrameDraws[1][i] + g.guessedDraws[i - g.first];
         g.keyFrames |= uint32_t{d.rowFrameDraws[0][i] != 0} << i;
-        p += d.rowFrameDraws[1][i] + g.guessedDraws[i - g.first];
+    }
+    const int begin = d.rowFrameFirst[0][g.start];
+    for (int j = begin; j < d.rowFrameFirst[0][g.end]; ++j) {
+        const int i = d.rowDrawFrame[0][j];
+        d.rowDrawn[0][d.rowDrawKey[0][j]][i] = Ahead(work.ahead, others[i - g.first] + j - begin);
     }
     if (s.hold) {
         HeldSums(work, s, g);
@@ -371,14 +376,10 @@ void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
     const BlockDraws& d = work.draws;
     const int count = work.rows[0].count;
     int lowest = count;
-    for (int i = g.start; i < g.end; ++i) {
-        for (int w = 0; w < 2; ++w) {
-            for (uint64_t bits = d.rowFrameKeys[0][i][w]; bits != 0; bits &= bits - 1) {
-                const int k = w * 64 + __builtin_ctzll(bits);
-                TakeDraw(d.rowDrawn[0][k][i], s.previous[k], s.current[k]);
-                lowest = k < lowest ? k : lowest;
-            }
-        }
+    for (int j = d.rowFrameFirst[0][g.start]; j < d.rowFrameFirst[0][g.end]; ++j) {
+        const int k = d.rowDrawKey[0][j];
+        TakeDraw(d.rowDrawn[0][k][d.rowDrawFrame[0][j]], s.previous[k], s.current[k]);
+        lowest = k < lowest ? k : lowest;
     }
     // Up to the lowest key that drew the sums stay; from it on they are those of the last frame.
     if (s.hold) {
@@ -392,12 +393,9 @@ void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
 void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, int frames, bool amRandom)
 {
     BlockDraws& d = work.draws;
-    for (int i = 0; i < frames && amRandom; ++i) {
-        int p = s.amPosition[i];
-        for (int w = 0; w < 2; ++w) {
-            for (uint64_t bits = d.rowFrameKeys[1][i][w]; bits != 0; bits &= bits - 1)
-                d.rowDrawn[1][w * 64 + __builtin_ctzll(bits)][i] = Ahead(work.ahead, p++);
-        }
+    for (int j = 0; amRandom && j < d.rowFrameFirst[1][frames]; ++j) {
+        const int i = d.rowDrawFrame[1][j];
+        d.rowDrawn[1][d.rowDrawKey[1][j]][i] = Ahead(work.ahead, s.amPosition[i] + j - d.rowFrameFirst[1][i]);
     }
     RandomSkip(s.position);
     memory.lastVoiceDraws = s.position - s.keyDraws;

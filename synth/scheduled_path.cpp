@@ -21,14 +21,8 @@ uint32_t DrawMaskOfPhases(const double* phase, int frames, int32_t nextStep)
 // The draws of the keys that draw in frame i, lowest first.
 void DrawFrame(BlockDraws& d, int r, int i)
 {
-    for (int w = 0; w < 2; ++w) {
-        uint64_t bits = d.rowFrameKeys[r][i][w];
-        while (bits != 0) {
-            const int k = w * 64 + __builtin_ctzll(bits);
-            d.rowDrawn[r][k][i] = RandomWaveValue(RandomUnit());
-            bits &= bits - 1;
-        }
-    }
+    for (int j = d.rowFrameFirst[r][i]; j < d.rowFrameFirst[r][i + 1]; ++j)
+        d.rowDrawn[r][d.rowDrawKey[r][j]][i] = RandomWaveValue(RandomUnit());
 }
 
 // False when some voice could pass the limit of the draw schedule in this block.
@@ -154,6 +148,9 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     }
     const uint64_t counted[2] = {m.count >= 64 ? ~uint64_t{0} : (uint64_t{1} << m.count) - 1,
                                  m.count <= 64 ? 0 : (uint64_t{1} << (m.count - 64)) - 1};
+    // The draws key by key, then placed in their order frame by frame.
+    uint8_t keyOf[RowKeys * BlockFrames], frameOf[RowKeys * BlockFrames];
+    int draws = 0;
     for (int w = 0; w < 2; ++w) {
         for (uint64_t bits = scanned[w] & counted[w]; bits != 0; bits &= bits - 1) {
             const int k = w * 64 + __builtin_ctzll(bits);
@@ -163,10 +160,24 @@ void ScheduleRow(BufferWork& work, int r, int frames)
             while (mask != 0) {
                 const int i = __builtin_ctz(mask);
                 d.rowFrameKeys[r][i][w] |= uint64_t{1} << (k & 63);
-                ++d.rowFrameDraws[r][i];
+                keyOf[draws] = static_cast<uint8_t>(k);
+                frameOf[draws++] = static_cast<uint8_t>(i);
                 mask &= mask - 1;
             }
         }
+    }
+    for (int j = 0; j < draws; ++j)
+        ++d.rowFrameDraws[r][frameOf[j]];
+    int next[BlockFrames];
+    d.rowFrameFirst[r][0] = 0;
+    for (int i = 0; i < BlockFrames; ++i) {
+        next[i] = d.rowFrameFirst[r][i];
+        d.rowFrameFirst[r][i + 1] = d.rowFrameFirst[r][i] + d.rowFrameDraws[r][i];
+    }
+    for (int j = 0; j < draws; ++j) {
+        const int at = next[frameOf[j]]++;
+        d.rowDrawKey[r][at] = keyOf[j];
+        d.rowDrawFrame[r][at] = frameOf[j];
     }
 }
 
