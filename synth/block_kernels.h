@@ -624,6 +624,38 @@ inline uint32_t DrawMaskOf(const double* phase, int frames, int32_t nextStep, do
     return mask & FramesBetween(0, frames);
 }
 
+// An oscillator's two random values in four frames (lanes) in some of which it draws (draws: bit l
+// for a draw in lane l, not 0), from its values pk and ck before them and its drawn values there;
+// pk and ck are moved on past the draws.
+inline void LanesOfDraws(uint32_t draws, const double* drawn, double& pk, double& ck, V& p, V& c)
+{
+    if (draws == 15u) {
+        // A draw in every frame (far above hearing): each value follows the one before.
+        c = Load(drawn);
+        p = AfterLast(Splat(ck), c);
+        pk = c[2];
+        ck = c[3];
+    } else if ((draws & (draws - 1)) == 0) {
+        // One draw, in lane j: from it on, the drawn value follows the current one. (Built in
+        // registers: lanes written one by one and read as a vector stall the loads.)
+        const int j = __builtin_ctz(draws);
+        const VI from = GreaterEqual(V{0.0, 1.0, 2.0, 3.0}, double(j));
+        c = Select(from, Splat(drawn[j]), Splat(ck));
+        p = Select(from, Splat(ck), Splat(pk));
+        TakeDraw(drawn[j], pk, ck);
+    } else {
+        double pl[Lanes], cl[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            if ((draws >> l) & 1u)
+                TakeDraw(drawn[l], pk, ck);
+            pl[l] = pk;
+            cl[l] = ck;
+        }
+        p = Load(pl);
+        c = Load(cl);
+    }
+}
+
 inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask, const double* drawn,
                            const double* knownFraction, double& previousValue, double& currentValue, double* out)
 {
@@ -634,17 +666,12 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
             for (int i = 0; i < BlockFrames; i += Lanes)
                 Store(out + i, Splat(current));
         } else {
-            // Four frames at a time where none of them draws.
             for (int i = 0; i < BlockFrames; i += Lanes) {
-                if (((mask >> i) & 15u) == 0) {
-                    Store(out + i, Splat(current));
-                    continue;
-                }
-                for (int j = i; j < i + Lanes; ++j) {
-                    if ((mask >> j) & 1u)
-                        TakeDraw(drawn[j], previous, current);
-                    out[j] = current;
-                }
+                const uint32_t draws = (mask >> i) & 15u;
+                V p, c = Splat(current);
+                if (draws != 0)
+                    LanesOfDraws(draws, drawn + i, previous, current, p, c);
+                Store(out + i, c);
             }
         }
     } else {  // Noise: a straight line across each half-cycle
@@ -667,17 +694,11 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
             }
         } else {
             for (int i = 0; i < BlockFrames; i += Lanes) {
-                if (((mask >> i) & 15u) == 0) {
-                    const V t = Load(fraction + i);
-                    Store(out + i, NoiseLine(t, Splat(previous), Splat(current)));
-                    continue;
-                }
-                for (int j = i; j < i + Lanes; ++j) {
-                    if ((mask >> j) & 1u)
-                        TakeDraw(drawn[j], previous, current);
-                    const double t = fraction[j];
-                    out[j] = NoiseLine(t, previous, current);
-                }
+                const uint32_t draws = (mask >> i) & 15u;
+                V p = Splat(previous), c = Splat(current);
+                if (draws != 0)
+                    LanesOfDraws(draws, drawn + i, previous, current, p, c);
+                Store(out + i, NoiseLine(Load(fraction + i), p, c));
             }
         }
     }
@@ -743,32 +764,8 @@ inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const d
         const uint32_t draws = (mask >> f) & 15u;
         V p = Splat(pk);
         V c = Splat(ck);
-        if (draws == 15u) {
-            // A draw in every frame (a key far above hearing): each value follows the one before.
-            c = Load(drawn + f);
-            p = AfterLast(Splat(ck), c);
-            pk = c[2];
-            ck = c[3];
-        } else if ((draws & (draws - 1)) == 0 && draws != 0) {
-            // One draw, in lane j: from it on, the drawn value follows the current one. (Built in
-            // registers: lanes written one by one and read as a vector stall the loads.)
-            const int j = __builtin_ctz(draws);
-            const VI from = GreaterEqual(V{0.0, 1.0, 2.0, 3.0}, double(j));
-            const double value = drawn[f + j];
-            c = Select(from, Splat(value), c);
-            p = Select(from, Splat(ck), p);
-            TakeDraw(value, pk, ck);
-        } else if (draws != 0) {
-            double pl[Lanes], cl[Lanes];
-            for (int l = 0; l < Lanes; ++l) {
-                if ((draws >> l) & 1u)
-                    TakeDraw(drawn[f + l], pk, ck);
-                pl[l] = pk;
-                cl[l] = ck;
-            }
-            p = Load(pl);
-            c = Load(cl);
-        }
+        if (draws != 0)
+            LanesOfDraws(draws, drawn + f, pk, ck, p, c);
         Store(out + g * Lanes, hold ? c : NoiseLine(HalfCycleFraction(Load(phase + f), quick), p, c));
     }
 }

@@ -85,8 +85,20 @@ void ScheduleVoices(BufferWork& work, int frames, bool fmRandom)
 }
 
 // The draws of the block in their order: in each frame the FM keys, the AM keys, the voices.
-void DrawInOrder(BlockDraws& d, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+void DrawInOrder(BlockDraws& d, int voices, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
 {
+    if (voicesRandom && !fmRandom && !amRandom) {
+        // Only voices draw: the frames in which some of them do.
+        uint32_t drawing = 0;
+        for (int a = 0; a < voices; ++a)
+            drawing |= d.voiceMask[a];
+        for (; drawing != 0; drawing &= drawing - 1) {
+            const int i = __builtin_ctz(drawing);
+            for (uint32_t bits = d.frameVoices[i]; bits != 0; bits &= bits - 1)
+                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit());
+        }
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         if (fmRandom)
             DrawFrame(d, 0, i);
@@ -233,7 +245,7 @@ void ScheduledBlock(BufferWork& work, int frames, bool fmRandom, bool amRandom, 
         ScheduleRow(work, 1, frames);
     if (voicesRandom)
         ScheduleVoices(work, frames, fmRandom);
-    DrawInOrder(work.draws, frames, fmRandom, amRandom, voicesRandom);
+    DrawInOrder(work.draws, work.voices.activeCount, frames, fmRandom, amRandom, voicesRandom);
     if (fmRandom)
         RandomRowValues(work, 0);
     if (amRandom)
