@@ -43,6 +43,7 @@ struct BlockKernels {
                      const double* const* level, const double* amSum, int count, int frames, double* sum);
     void (*contributions)(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,
                           const int* sounding, int count, const double* amSum, double* mix);
+    uint32_t (*drawMaskOfCrossings)(const double* phase, int frames, int32_t nextStep, int32_t lastCount);
     void (*drawMasks)(const double (*phase)[BlockFrames], const int* frames, const int32_t* nextStep, int count,
                       uint32_t* masks, double (*fractions)[BlockFrames]);
     void (*randomValues)(uint32_t waveform, const double (*phase)[BlockFrames], const uint32_t* masks,

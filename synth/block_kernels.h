@@ -624,6 +624,26 @@ inline uint32_t DrawMaskOf(const double* phase, int frames, int32_t nextStep, do
     return mask & FramesBetween(0, frames);
 }
 
+// DrawMaskOf for phases that never fall, from nextStep and the half-cycle count lastCount after
+// the block's last frame (at least nextStep): a frame draws when its count first reaches one of
+// the whole numbers n from nextStep to lastCount, that is when 2 * phase first reaches n. (The
+// first draw is the first frame whose count reaches nextStep, and each later one the first frame
+// of a new half-cycle: the first frame whose count reaches that half-cycle's number.) Quicker
+// than the count of every frame where the block reaches few numbers; needs 2 * phase below 2^31.
+inline uint32_t DrawMaskOfCrossings(const double* phase, int frames, int32_t nextStep, int32_t lastCount)
+{
+    uint32_t mask = 0;
+    for (int32_t n = nextStep; n <= lastCount; ++n) {
+        const double number = double(n);
+        uint32_t reached = 0;
+        for (int i = 0; i < BlockFrames; i += Lanes)
+            reached |= LaneBits(GreaterEqual(2.0 * Load(phase + i), number)) << i;
+        reached &= FramesBetween(0, frames);
+        mask |= reached & (0u - reached);  // the first of them
+    }
+    return mask;
+}
+
 // An oscillator's two random values in four frames (lanes) in some of which it draws (draws: bit l
 // for a draw in lane l, not 0), from its values pk and ck before them and its drawn values there;
 // pk and ck are moved on past the draws.

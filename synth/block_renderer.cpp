@@ -266,6 +266,7 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.kernels.sineRows = SineRows;
     b.kernels.sineSums = SineSums;
     b.kernels.contributions = Contributions;
+    b.kernels.drawMaskOfCrossings = DrawMaskOfCrossings;
     b.kernels.drawMasks = DrawMasks;
     b.kernels.randomValues = RandomValues;
     b.kernels.rowSums = RowSums;

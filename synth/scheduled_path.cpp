@@ -166,8 +166,15 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     for (int w = 0; w < 2; ++w) {
         for (uint64_t bits = scanned[w] & counted[w]; bits != 0; bits &= bits - 1) {
             const int k = w * 64 + __builtin_ctzll(bits);
-            uint32_t mask = m.start[k] < ScheduleLimit ? DrawMaskOf(m.phase[k], frames, nextSteps[k], nullptr)
-                                                      : DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+            uint32_t mask;
+            if (!(m.start[k] < ScheduleLimit)) {
+                mask = DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+            } else {
+                // A key reaches one or two half-cycles in most blocks that it draws in at all.
+                const int32_t lastCount = HalfCycleIndex(m.start[k]);
+                mask = lastCount - nextSteps[k] < 2 ? DrawMaskOfCrossings(m.phase[k], frames, nextSteps[k], lastCount)
+                                                    : DrawMaskOf(m.phase[k], frames, nextSteps[k], nullptr);
+            }
             d.rowMask[r][k] = mask;
             while (mask != 0) {
                 const int i = __builtin_ctz(mask);

@@ -486,6 +486,38 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
     }
 }
 
+// The frames in which a random oscillator draws, found from the whole numbers its half-cycle count
+// reaches, against the frame-by-frame rule: slow and fast keys, fresh ones (nextStep 0), a
+// nextStep that the count only reaches late in the block, and a block cut short.
+TEST(FastKernels, DrawMaskOfCrossingsIsTheFrameByFrameRule)
+{
+    struct Case {
+        double start;  // phase before the block
+        double step;
+        int32_t ahead;  // nextStep less the count before the block
+        int frames;
+    };
+    const Case cases[] = {
+        {0.0, 0.004, 0, BlockFrames},         {0.49, 0.004, 1, BlockFrames},   {0.3, 0.0218, 1, BlockFrames},
+        {0.3, 0.0218, 1, 13},                 {7.26, 0.031, 2, BlockFrames},   {1e6 + 0.49, 0.006, 1, BlockFrames},
+        {0.0, 0.0, 0, BlockFrames},           {2.495, 0.0157, 1, 1},             {3e8 + 0.24, 0.0155, 1, BlockFrames},
+    };
+    for (const Case& c : cases) {
+        double phase[BlockFrames];
+        double p = c.start;
+        for (int i = 0; i < BlockFrames; ++i)
+            phase[i] = p += c.step;
+        const int32_t before = c.start == 0.0 ? 0 : HalfCycleIndex(c.start);
+        const int32_t nextStep = c.start == 0.0 ? 0 : before + c.ahead;
+        const int32_t lastCount = HalfCycleIndex(phase[c.frames - 1]);
+        ASSERT_GE(lastCount, nextStep) << "each case draws somewhere, as the renderer asks only then";
+        int32_t next = nextStep;
+        const uint32_t expected = DrawScan(phase, 0, c.frames, next);
+        EXPECT_EQ(Kernels().drawMaskOfCrossings(phase, c.frames, nextStep, lastCount), expected)
+            << "start " << c.start << " step " << c.step << " frames " << c.frames;
+    }
+}
+
 // The baseline and AVX2 builds of the kernels give the same bits (the renderer uses whichever the
 // processor runs; the tests above only see that one).
 TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
