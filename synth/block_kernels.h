@@ -31,8 +31,8 @@ inline V WhileSounding(V value, int i, double sounding)
 }
 
 // The half-cycle count floor(2 * phase) of four phases (or of one), as doubles, and how far the
-// half-cycle has come, fmod(2 * phase, 1.0): exact while 2 * phase is below 2^52. The kernels'
-// form of HalfCycleIndex (oscillator.h), which gives the count as a 32-bit integer.
+// half-cycle has come, fmod(2 * phase, 1.0): exact for a phase from 0 while 2 * phase is below
+// QuickWholeLimit (2^31 on SSE2, else 2^52; for one phase, any). The kernels' form of HalfCycleIndex (oscillator.h), which gives the count as a 32-bit integer.
 template <class T>
 struct HalfCycles {
     T count;
@@ -43,12 +43,12 @@ template <class T>
 inline HalfCycles<T> HalfCyclesOf(T phase)
 {
     const T x = 2.0 * phase;
-    const T count = WholePart(x);
+    const T count = QuickWholePart(x);
     return {count, x - count};
 }
 
-// fmod(2 * phase, 1.0) of four phases of any size; quick when 2 * phase is below 2^52 in every
-// lane.
+// fmod(2 * phase, 1.0) of four phases of any size; quick when 2 * phase is below QuickWholeLimit
+// in every lane.
 inline V HalfCycleFraction(V phase, bool quick)
 {
     if (!quick)
@@ -701,7 +701,7 @@ inline void RandomValuesOf(uint32_t waveform, const double* phase, uint32_t mask
             for (int i = 0; i < BlockFrames; i += Lanes) {
                 const V p = Load(phase + i);
                 // The usual case is quick: no large, infinite or NaN phase to keep apart.
-                Store(computed + i, HalfCycleFraction(p, AllSet(Less(2.0 * p, Two52))));
+                Store(computed + i, HalfCycleFraction(p, AllSet(Less(2.0 * p, QuickWholeLimit))));
             }
             fraction = computed;
         }
@@ -793,7 +793,7 @@ inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const d
 // Phases only grow: below 2^50 in the span's last frame, the quick fraction holds in all of it.
 inline bool QuickFractions(const double* phase, int to)
 {
-    return phase[to - 1] < 0x1p50;
+    return phase[to - 1] < 0.25 * QuickWholeLimit;
 }
 
 // Keys from..to-1 of a row, none of which draws in the span, added to the totals.

@@ -15,6 +15,8 @@
 
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
+#elif defined(__SSE2__) && !defined(__AVX__)
+#include <emmintrin.h>
 #endif
 
 #include "synth/oscillator.h"
@@ -542,6 +544,31 @@ inline V WholePart(V x)
 }
 
 inline double WholePart(double x)
+{
+    return std::floor(x);
+}
+
+// floor(x) for x from 0 to below QuickWholeLimit, exactly, in the fewest steps: WholePart, but on
+// SSE2 the conversion to 32-bit integers, which truncates, and back.
+#if defined(__SSE2__) && !defined(__AVX__)
+constexpr double QuickWholeLimit = 2147483648.0;  // 2^31
+
+inline V QuickWholePart(V x)
+{
+    const V2 low = (V2)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)LowHalf(x)));
+    const V2 high = (V2)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)HighHalf(x)));
+    return Joined(low, high);
+}
+#else
+constexpr double QuickWholeLimit = Two52;
+
+inline V QuickWholePart(V x)
+{
+    return WholePart(x);
+}
+#endif
+
+inline double QuickWholePart(double x)
 {
     return std::floor(x);
 }
