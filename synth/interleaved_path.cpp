@@ -322,7 +322,7 @@ void EndAtUnforeseenDraw(FrameGroup& g)
     }
     for (uint32_t bits = unforeseen; bits != 0; bits &= bits - 1) {
         const int i = __builtin_ctz(bits);
-        if ((g.keyFrames >> (i + 1)) != 0) {  // some key draws after frame i
+        if ((g.keyFrames & ~FramesBetween(0, i + 1)) != 0) {  // some key draws after frame i
             g.end = i + 1;
             break;
         }
