@@ -53,7 +53,7 @@ struct BlockKernels {
                     const uint64_t* drawing, const double (*drawn)[BlockFrames], double* previous, double* current,
                     int count, int from, int to, bool keep, double* sum);
     void (*frameVoiceSteps)(const double* fmSum, int first, int n, const double* basePitch,
-                            const double* baseFrequency, const double* sounding, int count, double* step);
+                            const double* baseFrequency, const int* sounding, int count, double* step);
     void (*blockSteps)(const double* fmSum, const double* basePitch, const double* baseFrequency,
                        const int* sounding, int count, double (*step)[BlockFrames]);
     void (*samples)(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);

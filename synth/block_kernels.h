@@ -351,7 +351,6 @@ inline void AdvanceShapeSums(uint32_t waveform, double* phase, const double* ste
 inline void SineSums(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
                      const double* const* level, const double* amSum, int count, int frames, double* sum)
 {
-    typedef int32_t VS __attribute__((vector_size(16)));
     const V lane = V{0.0, 1.0, 2.0, 3.0};  // the number of each lane
     V acc[BlockFrames / Lanes];
     V gain[BlockFrames / Lanes];  // 1 + amSum, for the voices
@@ -455,11 +454,8 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
             const VI present = Less(lane, double(n));
             // The frames each of the four sounds in (every frame for lanes past the last).
             V soundingV = Splat(double(frames));
-            if (sounding != nullptr && n > 0) {
-                VS s;
-                std::memcpy(&s, sounding + k0, sizeof s);
-                soundingV = __builtin_convertvector(s, V);
-            }
+            if (sounding != nullptr && n > 0)
+                soundingV = LoadInts(sounding + k0);
             soundingOf[q] = Select(present, soundingV, Splat(double(BlockFrames)));
             whole = whole && AllSet(GreaterEqual(soundingOf[q], double(BlockFrames)));
             p[q] = n > 0 ? Load(phase + k0) : Splat(0.0);
@@ -882,7 +878,7 @@ inline V PhaseSteps(V frequency)
 // first + f lies within the voice's first sounding[a] frames, and 0.0 after them.
 // Kept out of line, as RowSums.
 __attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int first, int n, const double* basePitch,
-                                                      const double* baseFrequency, const double* sounding, int count,
+                                                      const double* baseFrequency, const int* sounding, int count,
                                                       double* step)
 {
     for (int f = 0; f < n; ++f) {
@@ -892,7 +888,7 @@ __attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int f
             const V pv = base + fmSum[f];
             // A pitch that FM leaves where it was has the frequency already known.
             const V frequency = Select(Equal(pv, base), Load(baseFrequency + a), FrequencyVector(pv));
-            Store(step + f * count + a, Select(Less(frame, Load(sounding + a)), PhaseSteps(frequency), Splat(0.0)));
+            Store(step + f * count + a, Select(Less(frame, LoadInts(sounding + a)), PhaseSteps(frequency), Splat(0.0)));
         }
     }
 }

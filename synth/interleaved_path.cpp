@@ -40,9 +40,7 @@ struct Interleaving {
     int stride;
     double phase[VoiceCount];
     int32_t nextStep[VoiceCount];
-    double nextStepValue[VoiceCount];  // nextStep as a double
     int sounding[VoiceCount];
-    double soundingFrames[VoiceCount];
     double basePitch[VoiceCount];
     double baseFrequency[VoiceCount];
     // The guess of which voices draw in a group's frames: a voice whose half-cycle count is
@@ -152,9 +150,7 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         const int v = voices.activeSlots[a];
         s.phase[a] = synth.voicePhase[v];
         s.nextStep[a] = synth.voiceNextStep[v];
-        s.nextStepValue[a] = double(s.nextStep[a]);
         s.sounding[a] = voices.soundingFrames[v];
-        s.soundingFrames[a] = double(s.sounding[a]);
         s.basePitch[a] = b.basePitch[v];
         s.baseFrequency[a] = b.baseFrequency[v];
         d.voiceMask[a] = 0;
@@ -167,8 +163,8 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
     s.stride = WholeVectors(voices.activeCount);
     for (int a = voices.activeCount; a < s.stride; ++a) {
         s.phase[a] = 0.0;
-        s.nextStepValue[a] = INFINITY;
-        s.soundingFrames[a] = 0.0;
+        s.nextStep[a] = INT32_MAX;
+        s.sounding[a] = 0;
         s.basePitch[a] = 57.0;
         s.baseFrequency[a] = 440.0;
     }
@@ -241,7 +237,7 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
 void StepVoicesOfGroup(const BufferWork& work, const Interleaving& s, FrameGroup& g)
 {
     g.stepFrames = g.end - g.start;
-    FrameVoiceSteps(work.fmSum + g.start, g.start, g.stepFrames, s.basePitch, s.baseFrequency, s.soundingFrames, s.stride,
+    FrameVoiceSteps(work.fmSum + g.start, g.start, g.stepFrames, s.basePitch, s.baseFrequency, s.sounding, s.stride,
                     g.step);
 }
 
@@ -261,8 +257,8 @@ void VoicesThroughGroup(BlockVoices& voices, const Interleaving& s, FrameGroup& 
             Store(g.phase + f * stride + a, p);
         }
         const VI inRange = GreaterEqual(p, 0.0) & Less(p, 0x1p29);
-        below |= LaneBits(inRange & Less(WholePart(2.0 * Select(inRange, p, Splat(0.0))), Load(s.nextStepValue + a)))
-                 << a;
+        const V count = HalfCyclesOf(Select(inRange, p, Splat(0.0))).count;
+        below |= LaneBits(inRange & Less(count, LoadInts(s.nextStep + a))) << a;
     }
     if (n == Lanes && g.start == g.first) {
         for (int a = 0; a < stride; a += Lanes) {
@@ -342,7 +338,6 @@ void KeepVoices(BlockDraws& d, Interleaving& s, const FrameGroup& g)
         const uint32_t kept = g.drawFrames[a] & done;
         if (kept != 0) {
             s.nextStep[a] = NextStepAfter(g.drawCount[a][LastDrawFrame(kept) - g.first]);
-            s.nextStepValue[a] = double(s.nextStep[a]);
             d.voiceMask[a] |= kept;
         }
         // Drew in the last frame, stepping a half-cycle or more in it.

@@ -55,6 +55,15 @@ inline V Load(const double* p)
     return v;
 }
 
+// Four 32-bit integers, as doubles.
+inline V LoadInts(const int32_t* p)
+{
+    typedef int32_t VS __attribute__((vector_size(16)));
+    VS s;
+    std::memcpy(&s, p, sizeof s);
+    return __builtin_convertvector(s, V);
+}
+
 inline V2 LowHalf(V v)
 {
     return V2{v[0], v[1]};

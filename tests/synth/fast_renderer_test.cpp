@@ -447,11 +447,9 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
     const double basePitch[VoiceCount] = {24, 29, 34, 39, 44, 49, 54, 59, 64, 69, 74, 79, 84, 89, 94, 99};
     double baseFrequency[VoiceCount];
     int sounding[VoiceCount];
-    double soundingFrames[VoiceCount];
     for (int a = 0; a < VoiceCount; ++a) {
         baseFrequency[a] = NoteFrequency(basePitch[a]);
         sounding[a] = (11 * a) % (BlockFrames + 1);
-        soundingFrames[a] = sounding[a];
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "FM scale " << c.fmScale);
@@ -461,10 +459,10 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
         double step[VoiceCount][BlockFrames];
         Kernels().blockSteps(fmSum, basePitch, baseFrequency, sounding, VoiceCount, step);
         double byFrame[BlockFrames][VoiceCount], someFrames[3][VoiceCount];
-        Kernels().frameVoiceSteps(fmSum, 0, BlockFrames, basePitch, baseFrequency, soundingFrames, VoiceCount,
+        Kernels().frameVoiceSteps(fmSum, 0, BlockFrames, basePitch, baseFrequency, sounding, VoiceCount,
                                   byFrame[0]);
         constexpr int Some = 9;  // frames 9 to 11
-        Kernels().frameVoiceSteps(fmSum + Some, Some, 3, basePitch, baseFrequency, soundingFrames, VoiceCount,
+        Kernels().frameVoiceSteps(fmSum + Some, Some, 3, basePitch, baseFrequency, sounding, VoiceCount,
                                   someFrames[0]);
         for (int a = 0; a < VoiceCount; ++a) {
             double pitch[BlockFrames], frequency[BlockFrames];
@@ -657,11 +655,8 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
         g.blockSteps(fmSum, base, known, sounding, Rows, stepG);
         a.blockSteps(fmSum, base, known, sounding, Rows, stepA);
         EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "block voice steps";
-        double soundingFrames[Rows];
-        for (int k = 0; k < Rows; ++k)
-            soundingFrames[k] = sounding[k];
-        g.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, soundingFrames, Rows, stepG[0]);
-        a.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, soundingFrames, Rows, stepA[0]);
+        g.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, sounding, Rows, stepG[0]);
+        a.frameVoiceSteps(fmSum, 0, BlockFrames, base, known, sounding, Rows, stepA[0]);
         EXPECT_TRUE(same(stepG[0], stepA[0], Rows * BlockFrames)) << "voice steps frame by frame";
     }
     int16_t sg[2 * BlockFrames * Rows], sa[2 * BlockFrames * Rows];
