@@ -168,6 +168,8 @@ void MixVoices(BufferWork& work, int frames);
 void MixContributions(BufferWork& work);
 
 // Random rows and voices.
+// The frames in which row r's keys draw in the block (rowMask, rowFrameKeys and the list of
+// draws), and each key's nextStep moved past its last draw.
 void ScheduleRow(BufferWork& work, int r, int frames);
 // The keys of row r that draw in frames from..to-1 (once ScheduleRow has run), as RowSums takes them.
 void KeysDrawing(const BlockDraws& d, int r, int from, int to, uint64_t* keys);

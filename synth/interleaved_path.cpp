@@ -383,8 +383,8 @@ void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
     }
 }
 
-// The AM draws, the numbers taken from the generator, and the state of the voices and FM keys
-// after the block.
+// The AM draws, the numbers taken from the generator, and the state of the voices after the
+// block (the FM keys' is kept as the groups go, their nextStep by ScheduleRow).
 void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, int frames, bool amRandom)
 {
     BlockDraws& d = work.draws;
@@ -399,15 +399,6 @@ void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, i
     for (int a = 0; a < voices.activeCount; ++a) {
         synth.voicePhase[voices.activeSlots[a]] = s.phase[a];
         synth.voiceNextStep[voices.activeSlots[a]] = s.nextStep[a];
-    }
-    ModulatorRow& fm = work.rows[0];
-    uint64_t drawing[2];
-    KeysDrawing(d, 0, 0, frames, drawing);
-    for (int w = 0; w < 2; ++w) {
-        for (uint64_t bits = drawing[w]; bits != 0; bits &= bits - 1) {
-            const int k = w * 64 + __builtin_ctzll(bits);
-            fm.nextStep[k] = NextStepAfterDraws(fm.phase[k], d.rowMask[0][k]);
-        }
     }
 }
 

@@ -131,7 +131,7 @@ void MixRandomVoices(BufferWork& work)
 
 void ScheduleRow(BufferWork& work, int r, int frames)
 {
-    const ModulatorRow& m = work.rows[r];
+    ModulatorRow& m = work.rows[r];
     BlockDraws& d = work.draws;
     for (int i = 0; i < BlockFrames; ++i) {
         d.rowFrameKeys[r][i][0] = d.rowFrameKeys[r][i][1] = 0;
@@ -140,16 +140,15 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     // Most keys draw in no frame of a block: a key draws only if its half-cycle count after the
     // block (m.start, the phase after the last frame) passes nextStep - 1. That is found for four
     // keys at a time, and only the keys that pass it are scanned frame by frame; so is a key past
-    // the vector test's range (long-running keys far above hearing), key by key.
-    int32_t nextSteps[RowKeys];
+    // the vector test's range (long-running keys far above hearing), key by key. Each key's
+    // nextStep moves past its last draw as soon as its draws are known.
     double floorSteps[RowKeys];
     for (int k = 0; k < m.count; ++k) {
-        nextSteps[k] = m.nextStep[k];
-        floorSteps[k] = double(nextSteps[k]) - 1.0;
+        floorSteps[k] = double(m.nextStep[k]) - 1.0;
         d.rowMask[r][k] = 0;
     }
     for (int k = m.count; k < WholeVectors(m.count); ++k)
-        floorSteps[k] = 0.0;  // the lanes past the last key, left out below
+        floorSteps[k] = INFINITY;  // the lanes past the last key (at phase 0) never pass
     uint64_t scanned[2] = {0, 0};
     for (int k = 0; k < m.count; k += Lanes) {
         const V last = Load(m.start + k);
@@ -158,24 +157,25 @@ void ScheduleRow(BufferWork& work, int r, int frames)
         const uint64_t bits = LaneBits(reaches | ~Less(last, ScheduleLimit));
         scanned[k >> 6] |= bits << (k & 63);
     }
-    const uint64_t counted[2] = {m.count >= 64 ? ~uint64_t{0} : (uint64_t{1} << m.count) - 1,
-                                 m.count <= 64 ? 0 : (uint64_t{1} << (m.count - 64)) - 1};
     // The draws key by key, then placed in their order frame by frame.
     uint8_t keyOf[RowKeys * BlockFrames], frameOf[RowKeys * BlockFrames];
     int draws = 0;
     for (int w = 0; w < 2; ++w) {
-        for (uint64_t bits = scanned[w] & counted[w]; bits != 0; bits &= bits - 1) {
+        for (uint64_t bits = scanned[w]; bits != 0; bits &= bits - 1) {
             const int k = w * 64 + __builtin_ctzll(bits);
+            const int32_t nextStep = m.nextStep[k];
             uint32_t mask;
             if (!(m.start[k] < ScheduleLimit)) {
-                mask = DrawMaskOfPhases(m.phase[k], frames, nextSteps[k]);
+                mask = DrawMaskOfPhases(m.phase[k], frames, nextStep);
             } else {
                 // A key reaches one or two half-cycles in most blocks that it draws in at all.
                 const int32_t lastCount = HalfCycleIndex(m.start[k]);
-                mask = lastCount - nextSteps[k] < 2 ? DrawMaskOfCrossings(m.phase[k], frames, nextSteps[k], lastCount)
-                                                    : DrawMaskOf(m.phase[k], frames, nextSteps[k], nullptr);
+                mask = lastCount - nextStep < 2 ? DrawMaskOfCrossings(m.phase[k], frames, nextStep, lastCount)
+                                                : DrawMaskOf(m.phase[k], frames, nextStep, nullptr);
             }
             d.rowMask[r][k] = mask;
+            if (mask != 0)
+                m.nextStep[k] = NextStepAfterDraws(m.phase[k], mask);
             while (mask != 0) {
                 const int i = __builtin_ctz(mask);
                 d.rowFrameKeys[r][i][w] |= uint64_t{1} << (k & 63);
@@ -215,12 +215,6 @@ void RandomRowValues(BufferWork& work, int r)
     const BlockDraws& d = work.draws;
     uint64_t drawing[2];
     KeysDrawing(d, r, 0, BlockFrames, drawing);
-    for (int w = 0; w < 2; ++w) {
-        for (uint64_t bits = drawing[w]; bits != 0; bits &= bits - 1) {
-            const int k = w * 64 + __builtin_ctzll(bits);
-            m.nextStep[k] = NextStepAfterDraws(m.phase[k], d.rowMask[r][k]);
-        }
-    }
     RowSums(m.waveform, m.phase, d.rowMask[r], drawing, d.rowDrawn[r], m.previous, m.current, m.count, 0, BlockFrames,
             true, m.sum);
 }
