@@ -32,7 +32,8 @@ inline V WhileSounding(V value, int i, double sounding)
 
 // The half-cycle count floor(2 * phase) of four phases (or of one), as doubles, and how far the
 // half-cycle has come, fmod(2 * phase, 1.0): exact for a phase from 0 while 2 * phase is below
-// QuickWholeLimit (2^31 on SSE2, else 2^52; for one phase, any). The kernels' form of HalfCycleIndex (oscillator.h), which gives the count as a 32-bit integer.
+// QuickWholeLimit (2^31 on SSE2, else 2^52; for one phase, any). The kernels' form of
+// HalfCycleIndex (oscillator.h), which gives the count as a 32-bit integer.
 template <class T>
 struct HalfCycles {
     T count;
@@ -786,7 +787,8 @@ inline void DrawingKeyValues(bool hold, bool quick, const double* phase, const d
     }
 }
 
-// Phases only grow: below 2^50 in the span's last frame, the quick fraction holds in all of it.
+// Phases only grow: below a quarter of QuickWholeLimit in the span's last frame, the quick
+// fraction holds in all of it.
 inline bool QuickFractions(const double* phase, int to)
 {
     return phase[to - 1] < 0.25 * QuickWholeLimit;
@@ -819,16 +821,11 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
             const int key = w * 64 + __builtin_ctzll(bits);
             AddSteadyKeys<Groups>(hold, phases, previous, current, k, key, first, to, total);
             k = key + 1;
-            const bool quick = QuickFractions(phases[key], to);
-            const uint32_t mask = masks[key] & window;
-            if (mask == 0) {
-                AddSteadyKey<Groups>(hold, quick, phases[key], first, previous[key], current[key], total);
-                continue;
-            }
             double pk = previous[key];
             double ck = current[key];
             double values[Groups * Lanes];
-            DrawingKeyValues<Groups>(hold, quick, phases[key], drawn[key], mask, first, pk, ck, values);
+            DrawingKeyValues<Groups>(hold, QuickFractions(phases[key], to), phases[key], drawn[key], masks[key] & window,
+                                     first, pk, ck, values);
             for (int g = 0; g < Groups; ++g)
                 total[g] += Load(values + g * Lanes);
             if (keep) {
@@ -846,8 +843,7 @@ inline void RowSumsOf(uint32_t waveform, const double (*phases)[BlockFrames], co
 // those frames (the others of their groups of four are written too, with no meaning), given each
 // key's phases, its two random values before frame `from`, and its draw mask and drawn values for
 // the block, and the keys that draw in those frames (drawing: bit k % 64 of word k / 64 for key k,
-// none at or above count; a key whose mask has no draw there may be among them). With keep, the
-// two values are updated to after frame to-1.
+// none at or above count). With keep, the two values are updated to after frame to-1.
 // Kept out of line (as FrameVoiceSteps): inlined into the interleaved path's loop over groups of
 // frames, it crowds that loop's registers.
 __attribute__((noinline)) inline void RowSums(uint32_t waveform, const double (*phases)[BlockFrames],
