@@ -94,9 +94,9 @@ struct BlockDraws {
     uint32_t rowMask[2][RowKeys];  // bit i: the key draws in frame i
     double rowDrawn[2][RowKeys][BlockFrames];
     uint64_t rowFrameKeys[2][BlockFrames][2];  // per frame, the keys that draw in it
-    int rowFrameDraws[2][BlockFrames];  // and how many they are
     // The same draws listed in their order, frame by frame and lowest key first: the key and the
-    // frame of each; those of frame i from rowFrameFirst[r][i] to before rowFrameFirst[r][i + 1].
+    // frame of each; those of frame i from rowFrameFirst[r][i] to before rowFrameFirst[r][i + 1]
+    // (RowFrameDraws).
     uint8_t rowDrawKey[2][RowKeys * BlockFrames];
     uint8_t rowDrawFrame[2][RowKeys * BlockFrames];
     int rowFrameFirst[2][BlockFrames + 1];
@@ -106,6 +106,12 @@ struct BlockDraws {
     double voiceFraction[VoiceCount][BlockFrames];  // fmod(2 * phase, 1.0), for Noise voices
     bool voiceFractionsKnown;
 };
+
+// How many keys of row r draw in frame i.
+inline int RowFrameDraws(const BlockDraws& d, int r, int i)
+{
+    return d.rowFrameFirst[r][i + 1] - d.rowFrameFirst[r][i];
+}
 
 // The generator's next values, read ahead of it by the interleaved path.
 constexpr int MostDraws = (2 * RowKeys + VoiceCount) * BlockFrames;  // keys and voices, every frame

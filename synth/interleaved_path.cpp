@@ -138,8 +138,8 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
     if (amRandom) {
         ScheduleRow(work, 1, frames);
     } else {
-        for (int i = 0; i < BlockFrames; ++i)
-            d.rowFrameDraws[1][i] = 0;  // no AM draws to count
+        for (int i = 0; i <= BlockFrames; ++i)
+            d.rowFrameFirst[1][i] = 0;  // no AM draws to count
     }
     ModulatorRow& fm = work.rows[0];
     s.previous = fm.previous;
@@ -168,9 +168,7 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
         s.basePitch[a] = 57.0;
         s.baseFrequency[a] = 440.0;
     }
-    s.keyDraws = 0;
-    for (int i = 0; i < frames; ++i)
-        s.keyDraws += d.rowFrameDraws[0][i] + d.rowFrameDraws[1][i];
+    s.keyDraws = d.rowFrameFirst[0][frames] + d.rowFrameFirst[1][frames];
     const int guess = s.keyDraws + memory.lastVoiceDraws + 32;
     work.ahead.count = guess < MostDraws ? guess : MostDraws;
     RandomPeekUnits(work.ahead.units, work.ahead.count);
@@ -211,8 +209,8 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
     g.keyFrames = 0;
     for (int i = g.start; i < g.end; ++i) {
         others[i - g.first] = before;
-        before += d.rowFrameDraws[1][i] + g.guessedDraws[i - g.first];
-        g.keyFrames |= uint32_t{d.rowFrameDraws[0][i] != 0} << i;
+        before += RowFrameDraws(d, 1, i) + g.guessedDraws[i - g.first];
+        g.keyFrames |= uint32_t{RowFrameDraws(d, 0, i) != 0} << i;
     }
     const int begin = d.rowFrameFirst[0][g.start];
     for (int j = begin; j < d.rowFrameFirst[0][g.end]; ++j) {
@@ -352,9 +350,9 @@ void NumberDraws(BufferWork& work, Interleaving& s, const FrameGroup& g)
 {
     BlockDraws& d = work.draws;
     for (int i = g.start; i < g.end; ++i) {
-        s.position += d.rowFrameDraws[0][i];
+        s.position += RowFrameDraws(d, 0, i);
         s.amPosition[i] = s.position;
-        s.position += d.rowFrameDraws[1][i];
+        s.position += RowFrameDraws(d, 1, i);
         if (((g.anyDraw >> i) & 1u) == 0)
             continue;
         for (uint32_t bits = g.drawing; bits != 0; bits &= bits - 1) {

@@ -133,10 +133,8 @@ void ScheduleRow(BufferWork& work, int r, int frames)
 {
     ModulatorRow& m = work.rows[r];
     BlockDraws& d = work.draws;
-    for (int i = 0; i < BlockFrames; ++i) {
+    for (int i = 0; i < BlockFrames; ++i)
         d.rowFrameKeys[r][i][0] = d.rowFrameKeys[r][i][1] = 0;
-        d.rowFrameDraws[r][i] = 0;
-    }
     // Most keys draw in no frame of a block: a key draws only if its half-cycle count after the
     // block (m.start, the phase after the last frame) passes nextStep - 1. That is found for four
     // keys at a time, and only the keys that pass it are scanned frame by frame; so is a key past
@@ -185,13 +183,13 @@ void ScheduleRow(BufferWork& work, int r, int frames)
             }
         }
     }
+    int next[BlockFrames] = {};  // first the draws of each frame, then where its next one goes
     for (int j = 0; j < draws; ++j)
-        ++d.rowFrameDraws[r][frameOf[j]];
-    int next[BlockFrames];
+        ++next[frameOf[j]];
     d.rowFrameFirst[r][0] = 0;
     for (int i = 0; i < BlockFrames; ++i) {
+        d.rowFrameFirst[r][i + 1] = d.rowFrameFirst[r][i] + next[i];
         next[i] = d.rowFrameFirst[r][i];
-        d.rowFrameFirst[r][i + 1] = d.rowFrameFirst[r][i] + d.rowFrameDraws[r][i];
     }
     for (int j = 0; j < draws; ++j) {
         const int at = next[frameOf[j]]++;
