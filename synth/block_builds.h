@@ -39,6 +39,8 @@ struct BlockKernels {
     void (*groupTables)(const StepTable* const* tables, int count, StepTableGroup* groups);
     void (*sineRows)(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                      double (*out)[BlockFrames]);
+    void (*sineRowSums)(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                        double* sum);
     void (*sineSums)(double* phase, const double* step, const StepTableGroup* tables, const int* sounding,
                      const double* const* level, const double* amSum, int count, int frames, double* sum);
     void (*contributions)(const double (*values)[BlockFrames], const double (*level)[BlockFrames], const int* slots,

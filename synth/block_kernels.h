@@ -214,10 +214,12 @@ inline auto QuadraticSuffices(T last)
 }
 
 // The sine of every phase of count oscillators through a block, each oscillator k advancing by the
-// step of its table tables[k]: out[k][i] = sin(TwoPi * phase[k][i]), to within a few units in the
-// last place. Only the first frames entries of each row need be phases.
-inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
-                     double (*out)[BlockFrames])
+// step of its table tables[k]: use(k, i, value) with value the four sines of row k from frame i on,
+// sin(TwoPi * phase[k][i]) to within a few units in the last place, oscillator by oscillator and
+// frame by frame. Only the first frames entries of each row need be phases.
+template <class Use>
+inline void EachSineRow(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                        Use use)
 {
     for (int k0 = 0; k0 < count; k0 += Lanes) {
         // The sine and cosine at the first frame of four oscillators at once.
@@ -231,18 +233,42 @@ inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const*
             const int k = k0 + l;
             const double* p = phase[k];
             const double last = p[frames - 1];
+            auto useRow = [&use, k](int i, V value) { use(k, i, value); };
             if (!TableHolds(first[l], last)) {
-                Sines(p, out[k], BlockFrames);
-                continue;
+                double row[BlockFrames];
+                Sines(p, row, BlockFrames);
+                for (int i = 0; i < BlockFrames; i += Lanes)
+                    use(k, i, Load(row + i));
+            } else if (!QuadraticSuffices(last)) {
+                TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], useRow);
+            } else {
+                TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], useRow);
             }
-            double* row = out[k];
-            auto store = [row](int i, V value) { Store(row + i, value); };
-            if (!QuadraticSuffices(last))
-                TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], store);
-            else
-                TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], store);
         }
     }
+}
+
+// The sine of every phase of count oscillators through a block (as EachSineRow):
+// out[k][i] = sin(TwoPi * phase[k][i]).
+inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                     double (*out)[BlockFrames])
+{
+    EachSineRow(phase, tables, count, frames, [out](int k, int i, V value) { Store(out[k] + i, value); });
+}
+
+// The row sums of the sines of count oscillators through a block (as EachSineRow), lowest first:
+// sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ..., as SineSums without level. Each oscillator's
+// row is added in its own frames' lanes, with no turning of oscillators' lanes into rows: the
+// quicker form with register pairs (SSE2, WebAssembly SIMD128).
+inline void SineRowSums(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
+                        double* sum)
+{
+    V acc[BlockFrames / Lanes];
+    for (int j = 0; j < BlockFrames / Lanes; ++j)
+        acc[j] = Splat(0.0);
+    EachSineRow(phase, tables, count, frames, [&acc](int, int i, V value) { acc[i / Lanes] += value; });
+    for (int j = 0; j < BlockFrames / Lanes; ++j)
+        Store(sum + Lanes * j, acc[j]);
 }
 
 // The sines of four oscillators side by side (a lane each) at one frame i, from their phases p
@@ -326,6 +352,15 @@ inline void AdvanceShapeSumsOf(double* phase, const double* step, int count, dou
 constexpr bool OneRegisterVectors = true;
 #else
 constexpr bool OneRegisterVectors = false;
+#endif
+
+// Whether a row of sine keys is summed from its rows of phases (Advance, then SineRowSums) rather
+// than four keys side by side (SineSums): quicker under WebAssembly, whose compilers keep fewer
+// of the side-by-side form's values in registers.
+#if defined(__wasm_simd128__)
+constexpr bool SineSumsByRows = true;
+#else
+constexpr bool SineSumsByRows = false;
 #endif
 
 inline void AdvanceShapeSums(uint32_t waveform, double* phase, const double* step, int count, double duty,

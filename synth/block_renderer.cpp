@@ -165,9 +165,12 @@ void AdvanceRow(ModulatorRow& m, int frames)
         return;  // its sum is 0.0 in every frame
     const bool shaped = m.waveform != Sine && !IsRandomWaveform(m.waveform);
     const bool onePass = shaped && frames == BlockFrames && OneRegisterVectors;
-    if (m.waveform == Sine)
+    if (m.waveform == Sine && !SineSumsByRows) {
         SineSums(m.start, m.step, m.groups, nullptr, nullptr, nullptr, m.count, frames, m.sum);
-    else if (onePass)
+    } else if (m.waveform == Sine) {
+        Advance(m.start, m.step, WholeVectors(m.count), frames, m.phase);
+        SineRowSums(m.phase, m.tablePointers, m.count, frames, m.sum);
+    } else if (onePass)
         AdvanceShapeSums(m.waveform, m.start, m.step, m.count, synth.squareDuty, synth.trianglePeak, m.sum);
     else
         Advance(m.start, m.step, WholeVectors(m.count), frames, m.phase);
@@ -264,6 +267,7 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.kernels.tables = Tables;
     b.kernels.groupTables = GroupTables;
     b.kernels.sineRows = SineRows;
+    b.kernels.sineRowSums = SineRowSums;
     b.kernels.sineSums = SineSums;
     b.kernels.contributions = Contributions;
     b.kernels.drawMaskOfCrossings = DrawMaskOfCrossings;

@@ -438,15 +438,27 @@ inline V SineVector(V p)
     return SineOfLargePhases(p, x);
 }
 
-// The sine and cosine of four angles below 2^40 in magnitude.
+// The sine and cosine of four angles below 2^40 in magnitude: as SineFromReduced at the quarter
+// counts q and q + 1, whose lanes of one parity take the polynomials of the other's, so that lanes
+// of both parities need each polynomial once.
 inline void SineCosineOfAngle(V x, V& sine, V& cosine)
 {
     const V biased = x * 0.63661977236758138 + RoundingBias;
     const V m = biased - RoundingBias;
     const V h = ReduceQuarters(x, m);
     const VI quarter = Bits(biased);
-    sine = SineFromReduced(h, quarter);
-    cosine = SineFromReduced(h, quarter + 1);
+    const uint32_t oddLanes = SignBits((VI)((VU)quarter << 63));
+    if (oddLanes == 0 || oddLanes == 15u) {
+        sine = SineFromReduced(h, quarter);
+        cosine = SineFromReduced(h, quarter + 1);
+        return;
+    }
+    const V z = h * h;
+    const V s = SinePolynomial(h, z);
+    const V c = CosinePolynomial(z);
+    const VI odd = -(quarter & 1);  // all ones where odd
+    sine = FromBits(Bits(Select(odd, c, s)) ^ ((quarter & 2) << 62));
+    cosine = FromBits(Bits(Select(odd, s, c)) ^ (((quarter + 1) & 2) << 62));
 }
 
 // Whether SineVector takes every lane of both to ReduceLargeAngles: from 2^42 cycles on (2^44

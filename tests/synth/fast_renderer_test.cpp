@@ -335,7 +335,8 @@ TEST(FastSine, BlockRowsAgreeWithTheTrueSine)
 }
 
 // SineSums against its steps taken one at a time: the phases advanced frame by frame, their sines
-// by the sine rows, each weighed as a voice's contribution where levels are given, then summed.
+// by the sine rows, each weighed as a voice's contribution where levels are given, then summed;
+// and the sums of those rows in one pass.
 TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
 {
     struct Case {
@@ -402,6 +403,11 @@ TEST(FastSine, SineSumsAreTheAdvancedRowsSineAndSum)
                      amSum, c.count, c.frames, sum);
             ASSERT_EQ(std::memcmp(phase, expectedPhase, lanes * sizeof(double)), 0) << "block " << block;
             ASSERT_EQ(std::memcmp(sum, expected, c.frames * sizeof(double)), 0) << "block " << block;
+            if (!c.weighed && !c.stopping) {
+                // The same sums from the rows of phases.
+                Kernels().sineRowSums(rows, tablePointers, c.count, c.frames, sum);
+                ASSERT_EQ(std::memcmp(sum, expected, c.frames * sizeof(double)), 0) << "row sums, block " << block;
+            }
         }
     }
 }
@@ -584,6 +590,11 @@ TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
     g.sineRows(phase, pointers, Rows, BlockFrames, rg);
     a.sineRows(phase, pointers, Rows, BlockFrames, ra);
     EXPECT_TRUE(same(rg[0], ra[0], Rows * BlockFrames)) << "sine rows";
+    double sumG[BlockFrames], sumA[BlockFrames], summed[BlockFrames];
+    g.sineRowSums(phase, pointers, Rows, BlockFrames, sumG);
+    a.sineRowSums(phase, pointers, Rows, BlockFrames, sumA);
+    SumRows(rg, Rows, summed);
+    EXPECT_TRUE(same(sumG, sumA, BlockFrames) && same(sumG, summed, BlockFrames)) << "sine row sums";
     {
         // Phases past 2^24 and past 2^30 cycles (the other sine forms), stopping oscillators, levels.
         double start[Rows], phaseG[Rows], phaseA[Rows], level[Rows][BlockFrames], amSum[BlockFrames];
