@@ -423,7 +423,7 @@ __attribute__((noinline)) inline V SineOfLargePhases(V p, V x)
 }
 
 // The sine of four phases.
-inline V SineVector(V p)
+__attribute__((always_inline)) inline V SineVector(V p)
 {
     const V x = TwoPi * p;  // rounded exactly as the oscillator rounds it
     const V biased = p * 4.0 + RoundingBias;
