@@ -258,8 +258,8 @@ inline void SineRows(const double (*phase)[BlockFrames], const StepTable* const*
 
 // The row sums of the sines of count oscillators through a block (as EachSineRow), lowest first:
 // sum[i] = ((0.0 + sine[0][i]) + sine[1][i]) + ..., as SineSums without level. Each oscillator's
-// row is added in its own frames' lanes, with no turning of oscillators' lanes into rows: the
-// quicker form with register pairs (SSE2, WebAssembly SIMD128).
+// row is added in its own frames' lanes, with no turning of oscillators' lanes into rows (see
+// SineSumsByRows).
 inline void SineRowSums(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                         double* sum)
 {

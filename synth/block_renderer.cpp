@@ -155,10 +155,11 @@ __attribute__((noinline)) void ScaleLevels(BlockVoices& voices)
     }
 }
 
-// The row's keys advanced through the block: a sine row with its sums in one pass, and so a
-// square, sawtooth or triangle row through a whole block where that is quicker; otherwise the
-// phase after each frame is kept, and the shapes are summed here, lowest key first. The random
-// rows are summed by their path, once their draws are known.
+// The row's keys advanced through the block: a sine row with its sums in one pass (or from its
+// rows of phases, see SineSumsByRows), and so a square, sawtooth or triangle row through a whole
+// block where that is quicker; otherwise the phase after each frame is kept, and the shapes are
+// summed here, lowest key first. The random rows are summed by their path, once their draws are
+// known.
 void AdvanceRow(ModulatorRow& m, int frames)
 {
     if (m.count == 0)
