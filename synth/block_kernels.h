@@ -221,14 +221,20 @@ template <class Use>
 inline void EachSineRow(const double (*phase)[BlockFrames], const StepTable* const* tables, int count, int frames,
                         Use use)
 {
-    for (int k0 = 0; k0 < count; k0 += Lanes) {
-        // The sine and cosine at the first frame of four oscillators at once.
-        const int n = count - k0 < Lanes ? count - k0 : Lanes;
-        double first[Lanes] = {0.0, 0.0, 0.0, 0.0};
-        for (int l = 0; l < n; ++l)
-            first[l] = TwoPi * phase[k0 + l][0];
-        V s0v, c0v;
-        SineCosineOfAngle(Load(first), s0v, c0v);
+    // Sixteen oscillators at a time: first the sines and cosines at their first frames, four side
+    // by side, so that those overlap; then the rows.
+    constexpr int Chunk = 4 * Lanes;
+    for (int k0 = 0; k0 < count; k0 += Chunk) {
+        const int n = count - k0 < Chunk ? count - k0 : Chunk;
+        double first[Chunk], sine[Chunk], cosine[Chunk];
+        for (int l = 0; l < Chunk; ++l)
+            first[l] = l < n ? TwoPi * phase[k0 + l][0] : 0.0;
+        for (int l = 0; l < n; l += Lanes) {
+            V s, c;
+            SineCosineOfAngle(Load(first + l), s, c);
+            Store(sine + l, s);
+            Store(cosine + l, c);
+        }
         for (int l = 0; l < n; ++l) {
             const int k = k0 + l;
             const double* p = phase[k];
@@ -240,9 +246,9 @@ inline void EachSineRow(const double (*phase)[BlockFrames], const StepTable* con
                 for (int i = 0; i < BlockFrames; i += Lanes)
                     use(k, i, Load(row + i));
             } else if (!QuadraticSuffices(last)) {
-                TableSines<true>(p, s0v[l], c0v[l], first[l], *tables[k], useRow);
+                TableSines<true>(p, sine[l], cosine[l], first[l], *tables[k], useRow);
             } else {
-                TableSines<false>(p, s0v[l], c0v[l], first[l], *tables[k], useRow);
+                TableSines<false>(p, sine[l], cosine[l], first[l], *tables[k], useRow);
             }
         }
     }
