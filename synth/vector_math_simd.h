@@ -283,21 +283,36 @@ inline V CosinePolynomial(V z)
     return w + (((1.0 - w) - halfZ) + z * cosR);
 }
 
-// sin(h + q*pi/2) for |h| <= pi/4 (a little beyond is fine) and quarter count q: sin h or cos h,
-// negated in the second half of the cycle. Lanes in quarters of one parity (the usual case for
-// nearby angles) need only one of the two polynomials.
+// The lanes whose quarter count is odd (bit l for lane l).
+inline uint32_t OddQuarters(VI quarter)
+{
+    return SignBits((VI)((VU)quarter << 63));
+}
+
+// x negated in the lanes whose quarter count lies in the second half of the cycle.
+inline V SignOfHalfCycle(V x, VI quarter)
+{
+    return FromBits(Bits(x) ^ ((quarter & 2) << 62));
+}
+
+// sin(h + q*pi/2) from sin h and cos h (sine and cosine) and the quarter count q: the cosine in odd
+// quarters, and either negated in the second half of the cycle.
+inline V SineInQuarter(V sine, V cosine, VI quarter)
+{
+    return SignOfHalfCycle(Select(-(quarter & 1), cosine, sine), quarter);  // all ones in odd quarters
+}
+
+// sin(h + q*pi/2) for |h| <= pi/4 (a little beyond is fine) and quarter count q. Lanes in quarters
+// of one parity (the usual case for nearby angles) need only one of the two polynomials.
 inline V SineFromReduced(V h, VI quarter)
 {
     const V z = h * h;
-    const uint32_t oddLanes = SignBits((VI)((VU)quarter << 63));  // the low bit of each quarter count
-    V value;
+    const uint32_t oddLanes = OddQuarters(quarter);
     if (oddLanes == 0)
-        value = SinePolynomial(h, z);
-    else if (oddLanes == 15u)
-        value = CosinePolynomial(z);
-    else
-        value = Select(-(quarter & 1), CosinePolynomial(z), SinePolynomial(h, z));  // all ones where odd
-    return FromBits(Bits(value) ^ ((quarter & 2) << 62));
+        return SignOfHalfCycle(SinePolynomial(h, z), quarter);
+    if (oddLanes == 15u)
+        return SignOfHalfCycle(CosinePolynomial(z), quarter);
+    return SineInQuarter(SinePolynomial(h, z), CosinePolynomial(z), quarter);
 }
 
 // Below this many quarter cycles ReduceFewQuarters holds.
@@ -447,7 +462,7 @@ inline void SineCosineOfAngle(V x, V& sine, V& cosine)
     const V m = biased - RoundingBias;
     const V h = ReduceQuarters(x, m);
     const VI quarter = Bits(biased);
-    const uint32_t oddLanes = SignBits((VI)((VU)quarter << 63));
+    const uint32_t oddLanes = OddQuarters(quarter);
     if (oddLanes == 0 || oddLanes == 15u) {
         sine = SineFromReduced(h, quarter);
         cosine = SineFromReduced(h, quarter + 1);
@@ -456,9 +471,8 @@ inline void SineCosineOfAngle(V x, V& sine, V& cosine)
     const V z = h * h;
     const V s = SinePolynomial(h, z);
     const V c = CosinePolynomial(z);
-    const VI odd = -(quarter & 1);  // all ones where odd
-    sine = FromBits(Bits(Select(odd, c, s)) ^ ((quarter & 2) << 62));
-    cosine = FromBits(Bits(Select(odd, s, c)) ^ (((quarter + 1) & 2) << 62));
+    sine = SineInQuarter(s, c, quarter);
+    cosine = SineInQuarter(s, c, quarter + 1);
 }
 
 // Whether SineVector takes every lane of both to ReduceLargeAngles: from 2^42 cycles on (2^44
