@@ -283,12 +283,6 @@ inline V CosinePolynomial(V z)
     return w + (((1.0 - w) - halfZ) + z * cosR);
 }
 
-// The lanes whose quarter count is odd (bit l for lane l).
-inline uint32_t OddQuarters(VI quarter)
-{
-    return SignBits((VI)((VU)quarter << 63));
-}
-
 // x negated in the lanes whose quarter count lies in the second half of the cycle.
 inline V SignOfHalfCycle(V x, VI quarter)
 {
@@ -307,7 +301,7 @@ inline V SineInQuarter(V sine, V cosine, VI quarter)
 inline V SineFromReduced(V h, VI quarter)
 {
     const V z = h * h;
-    const uint32_t oddLanes = OddQuarters(quarter);
+    const uint32_t oddLanes = SignBits((VI)((VU)quarter << 63));  // the low bit of each quarter count
     if (oddLanes == 0)
         return SignOfHalfCycle(SinePolynomial(h, z), quarter);
     if (oddLanes == 15u)
@@ -454,20 +448,13 @@ __attribute__((always_inline)) inline V SineVector(V p)
 }
 
 // The sine and cosine of four angles below 2^40 in magnitude: as SineFromReduced at the quarter
-// counts q and q + 1, whose lanes of one parity take the polynomials of the other's, so that lanes
-// of both parities need each polynomial once.
+// counts q and q + 1. Whatever their parities, the two take each polynomial once between them.
 inline void SineCosineOfAngle(V x, V& sine, V& cosine)
 {
     const V biased = x * 0.63661977236758138 + RoundingBias;
     const V m = biased - RoundingBias;
     const V h = ReduceQuarters(x, m);
     const VI quarter = Bits(biased);
-    const uint32_t oddLanes = OddQuarters(quarter);
-    if (oddLanes == 0 || oddLanes == 15u) {
-        sine = SineFromReduced(h, quarter);
-        cosine = SineFromReduced(h, quarter + 1);
-        return;
-    }
     const V z = h * h;
     const V s = SinePolynomial(h, z);
     const V c = CosinePolynomial(z);
