@@ -909,6 +909,16 @@ inline V PhaseSteps(V frequency)
     return frequency / double(SampleRate);
 }
 
+// How many vectors of voice frequencies are taken side by side: as many as the registers hold
+// (AVX has sixteen of four lanes; SSE2 pairs its registers). Under Node more than one is no quicker.
+#if defined(__AVX__)
+constexpr int FrequencyChains = 4;
+#elif defined(__wasm_simd128__)
+constexpr int FrequencyChains = 1;
+#else
+constexpr int FrequencyChains = 2;
+#endif
+
 // The phase increment of count voices (packed, count a multiple of 4) in n frames from frame first
 // of a block, frame by frame: step[f * count + a] = the frequency of basePitch[a] + fmSum[f] (as
 // Frequencies gives it; baseFrequency[a] where that is basePitch[a]) as a phase step while frame
@@ -918,14 +928,31 @@ __attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int f
                                                       const double* baseFrequency, const int* sounding, int count,
                                                       double* step)
 {
-    for (int f = 0; f < n; ++f) {
-        const V frame = Splat(double(first + f));
-        for (int a = 0; a < count; a += Lanes) {
-            const V base = Load(basePitch + a);
-            const V pv = base + fmSum[f];
-            // A pitch that FM leaves where it was has the frequency already known.
-            const V frequency = Select(Equal(pv, base), Load(baseFrequency + a), FrequencyVector(pv));
-            Store(step + f * count + a, Select(Less(frame, LoadInts(sounding + a)), PhaseSteps(frequency), Splat(0.0)));
+    // Up to four frames at a time: the pitches of their voices first, then the frequencies four
+    // vectors at a time.
+    for (int from = 0; from < n; from += 4) {
+        const int frames = n - from < 4 ? n - from : 4;
+        const int vectors = frames * count / Lanes;
+        V pitch[4 * VoiceCount / Lanes];
+        V frequency[4 * VoiceCount / Lanes];
+        for (int f = 0; f < frames; ++f) {
+            for (int a = 0; a < count; a += Lanes)
+                pitch[(f * count + a) / Lanes] = Load(basePitch + a) + fmSum[from + f];
+        }
+        int v = 0;
+        for (; v + FrequencyChains <= vectors; v += FrequencyChains)
+            FrequencyVectors<FrequencyChains>(pitch + v, frequency + v);
+        for (; v < vectors; ++v)
+            frequency[v] = FrequencyVector(pitch[v]);
+        for (int f = 0; f < frames; ++f) {
+            const V frame = Splat(double(first + from + f));
+            for (int a = 0; a < count; a += Lanes) {
+                const int at = f * count + a;
+                // A pitch that FM leaves where it was has the frequency already known.
+                const V known = Select(Equal(pitch[at / Lanes], Load(basePitch + a)), Load(baseFrequency + a),
+                                       frequency[at / Lanes]);
+                Store(step + from * count + at, Select(Less(frame, LoadInts(sounding + a)), PhaseSteps(known), Splat(0.0)));
+            }
         }
     }
 }

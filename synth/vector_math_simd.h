@@ -506,41 +506,78 @@ constexpr double E3 = E2 * Ln2 / 3.0;
 constexpr double E4 = E3 * Ln2 / 4.0;
 constexpr double E5 = E4 * Ln2 / 5.0;
 
-inline V FrequencyVector(V pitch)
+// The frequencies of N vectors of pitches, each step taken for all N before the next, so that
+// their long chains overlap.
+template <int N>
+inline void FrequencyVectors(const V* pitch, V* frequency)
 {
-    const V y = (pitch - 57.0) / 12.0;  // the exponent, rounded as NoteFrequency rounds it
-    if (!AllSet(Less(Abs(y), Splat(1000.0)))) {  // false for NaN too
-        V value;
-        for (int k = 0; k < Lanes; ++k)
-            value[k] = NoteFrequency(pitch[k]);
-        return value;
+    V y[N];  // the exponents, rounded as NoteFrequency rounds them
+    bool fast = true;
+    for (int n = 0; n < N; ++n) {
+        y[n] = (pitch[n] - 57.0) / 12.0;
+        fast = fast && AllSet(Less(Abs(y[n]), Splat(1000.0)));  // false for NaN too
     }
-    // 2^y = 2^(n/128) * 2^r with n the nearest integer to 128 y and |r| <= 1/256, both exact.
-    const V biased = y * 128.0 + RoundingBias;
-    const V nearest = biased - RoundingBias;
-    const V r = y - nearest * 0.0078125;
-    const VI ni = Bits(biased) - Bits(Splat(RoundingBias));
-    const VI j = ni & 127;
-    // 2^floor(n/128) as a double: n/128 > -1001, so the shifted value stays positive.
-    const VU exponent = ((VU)(ni + 131072) >> 7) - 1u;
-    const V scale = FromBits((VI)(exponent << 52));
-    const V q = r * (E1 + r * (E2 + r * (E3 + r * (E4 + r * E5))));  // 2^r - 1
+    if (!fast) {
+        // Each vector alone: the library's values for those outside the range, lane by lane.
+        for (int n = 0; n < N; ++n) {
+            if constexpr (N == 1) {
+                for (int k = 0; k < Lanes; ++k)
+                    frequency[n][k] = NoteFrequency(pitch[n][k]);
+            } else {
+                FrequencyVectors<1>(pitch + n, frequency + n);
+            }
+        }
+        return;
+    }
+    // 2^y = 2^(m/128) * 2^r with m the nearest integer to 128 y and |r| <= 1/256, both exact.
+    V r[N], scale[N], q[N], high[N], low[N];
+    VI j[N];
+    for (int n = 0; n < N; ++n) {
+        const V biased = y[n] * 128.0 + RoundingBias;
+        const V nearest = biased - RoundingBias;
+        r[n] = y[n] - nearest * 0.0078125;
+        const VI m = Bits(biased) - Bits(Splat(RoundingBias));
+        j[n] = m & 127;
+        // 2^floor(m/128) as a double: m/128 > -1001, so the shifted value stays positive.
+        const VU exponent = ((VU)(m + 131072) >> 7) - 1u;
+        scale[n] = FromBits((VI)(exponent << 52));
+    }
+    for (int n = 0; n < N; ++n)
+        q[n] = E4 + r[n] * E5;
+    for (int n = 0; n < N; ++n)
+        q[n] = E3 + r[n] * q[n];
+    for (int n = 0; n < N; ++n)
+        q[n] = E2 + r[n] * q[n];
+    for (int n = 0; n < N; ++n)
+        q[n] = E1 + r[n] * q[n];
+    for (int n = 0; n < N; ++n)
+        q[n] = r[n] * q[n];  // 2^r - 1
     // Each lane's table entry, both halves in one load; then the high and the low halves apart.
     const auto& exp2 = vectorMathTables.exp2;
-    V2 entry[Lanes];
-    for (int l = 0; l < Lanes; ++l)
-        std::memcpy(&entry[l], exp2[j[l]], sizeof entry[l]);
+    for (int n = 0; n < N; ++n) {
+        V2 entry[Lanes];
+        for (int l = 0; l < Lanes; ++l)
+            std::memcpy(&entry[l], exp2[j[n][l]], sizeof entry[l]);
 #if defined(__SSE2__) && !defined(__AVX__)
-    // Paired in registers: whole-vector shuffles would go through memory.
-    const V high = Joined(__builtin_shufflevector(entry[0], entry[1], 0, 2), __builtin_shufflevector(entry[2], entry[3], 0, 2));
-    const V low = Joined(__builtin_shufflevector(entry[0], entry[1], 1, 3), __builtin_shufflevector(entry[2], entry[3], 1, 3));
+        // Paired in registers: whole-vector shuffles would go through memory.
+        high[n] = Joined(__builtin_shufflevector(entry[0], entry[1], 0, 2), __builtin_shufflevector(entry[2], entry[3], 0, 2));
+        low[n] = Joined(__builtin_shufflevector(entry[0], entry[1], 1, 3), __builtin_shufflevector(entry[2], entry[3], 1, 3));
 #else
-    const V first = __builtin_shufflevector(entry[0], entry[1], 0, 1, 2, 3);
-    const V second = __builtin_shufflevector(entry[2], entry[3], 0, 1, 2, 3);
-    const V high = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-    const V low = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+        const V first = __builtin_shufflevector(entry[0], entry[1], 0, 1, 2, 3);
+        const V second = __builtin_shufflevector(entry[2], entry[3], 0, 1, 2, 3);
+        high[n] = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+        low[n] = __builtin_shufflevector(first, second, 1, 3, 5, 7);
 #endif
-    return 440.0 * ((high + (low + high * q)) * scale);
+    }
+    for (int n = 0; n < N; ++n)
+        frequency[n] = 440.0 * ((high[n] + (low[n] + high[n] * q[n])) * scale[n]);
+}
+
+inline V FrequencyVector(V pitch)
+{
+    V frequency;
+    FrequencyVectors<1>(&pitch, &frequency);
+    return frequency;
 }
 
 inline void Frequencies(const double* pitch, double* out, int count)

@@ -449,7 +449,9 @@ TEST(FastFrequency, BlockVoiceStepsAreTheFrequenciesOfTheModulatedPitches)
         double fmScale;  // fmSum[i] = fmScale * (a wave through the block)
         bool someUnmoved;  // fmSum is 0.0 in some frames
     };
-    const Case cases[] = {{0.37, false}, {24.0, true}, {1500.0, false}, {1e5, true}, {0.0, true}, {1e-12, false}};
+    // At 12010 the quick range of the exponent ends among the voices of a few frames.
+    const Case cases[] = {{0.37, false}, {24.0, true}, {1500.0, false}, {1e5, true}, {12010.0, false}, {0.0, true},
+                          {1e-12, false}};
     const double basePitch[VoiceCount] = {24, 29, 34, 39, 44, 49, 54, 59, 64, 69, 74, 79, 84, 89, 94, 99};
     double baseFrequency[VoiceCount];
     int sounding[VoiceCount];
