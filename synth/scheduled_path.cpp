@@ -148,11 +148,12 @@ void ScheduleRow(BufferWork& work, int r, int frames)
     for (int k = m.count; k < WholeVectors(m.count); ++k)
         floorSteps[k] = INFINITY;  // the lanes past the last key (at phase 0) never pass
     uint64_t scanned[2] = {0, 0};
+    double lastCounts[RowKeys];  // the half-cycle count after the block, of a key inside the limit
     for (int k = 0; k < m.count; k += Lanes) {
         const V last = Load(m.start + k);
-        const VI reaches = Greater(HalfCyclesOf(Select(Less(last, ScheduleLimit), last, Splat(0.0))).count,
-                                   Load(floorSteps + k));
-        const uint64_t bits = LaneBits(reaches | ~Less(last, ScheduleLimit));
+        const V count = HalfCyclesOf(Select(Less(last, ScheduleLimit), last, Splat(0.0))).count;
+        Store(lastCounts + k, count);
+        const uint64_t bits = LaneBits(Greater(count, Load(floorSteps + k)) | ~Less(last, ScheduleLimit));
         scanned[k >> 6] |= bits << (k & 63);
     }
     // The draws key by key, then placed in their order frame by frame.
@@ -165,15 +166,18 @@ void ScheduleRow(BufferWork& work, int r, int frames)
             uint32_t mask;
             if (!(m.start[k] < ScheduleLimit)) {
                 mask = DrawMaskOfPhases(m.phase[k], frames, nextStep);
+                if (mask != 0)
+                    m.nextStep[k] = NextStepAfterDraws(m.phase[k], mask);
             } else {
                 // A key reaches one or two half-cycles in most blocks that it draws in at all.
-                const int32_t lastCount = HalfCycleIndex(m.start[k]);
+                // It draws at least once (its count passes nextStep - 1), the last time in the
+                // first frame that reaches its count after the block.
+                const int32_t lastCount = static_cast<int32_t>(lastCounts[k]);
                 mask = lastCount - nextStep < 2 ? DrawMaskOfCrossings(m.phase[k], frames, nextStep, lastCount)
                                                 : DrawMaskOf(m.phase[k], frames, nextStep, nullptr);
+                m.nextStep[k] = NextStepAfter(lastCount);
             }
             d.rowMask[r][k] = mask;
-            if (mask != 0)
-                m.nextStep[k] = NextStepAfterDraws(m.phase[k], mask);
             while (mask != 0) {
                 const int i = __builtin_ctz(mask);
                 d.rowFrameKeys[r][i][w] |= uint64_t{1} << (k & 63);
