@@ -929,13 +929,14 @@ __attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int f
                                                       const double* baseFrequency, const int* sounding, int count,
                                                       double* step)
 {
-    // Up to four frames at a time: the pitches of their voices first, then the frequencies four
-    // vectors at a time.
-    for (int from = 0; from < n; from += 4) {
-        const int frames = n - from < 4 ? n - from : 4;
+    // A few frames at a time (a group of the interleaved path): the pitches of their voices first,
+    // then their frequencies FrequencyChains vectors at a time.
+    constexpr int ChunkFrames = 4;
+    for (int from = 0; from < n; from += ChunkFrames) {
+        const int frames = n - from < ChunkFrames ? n - from : ChunkFrames;
         const int vectors = frames * count / Lanes;
-        V pitch[4 * VoiceCount / Lanes];
-        V frequency[4 * VoiceCount / Lanes];
+        V pitch[ChunkFrames * VoiceCount / Lanes];
+        V frequency[ChunkFrames * VoiceCount / Lanes];
         for (int f = 0; f < frames; ++f) {
             for (int a = 0; a < count; a += Lanes)
                 pitch[(f * count + a) / Lanes] = Load(basePitch + a) + fmSum[from + f];
