@@ -2,7 +2,10 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
@@ -51,6 +54,44 @@ int CreateMainWindow(HINSTANCE instance, int showCommand, const char* className)
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     return 1;
+}
+
+namespace {
+
+// What failed and the system's reason for the last error, in a message box and on standard error:
+// without a desktop to show the box on (a display that went away, a desktop that did not come up),
+// only the second is seen.
+void ReportStartFailure(const char* what)
+{
+    const DWORD error = GetLastError();
+    char reason[256] = "the system gave no reason";
+    if (error != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                       sizeof reason, nullptr) == 0)
+        std::snprintf(reason, sizeof reason, "error %lu", static_cast<unsigned long>(error));
+    std::string text = std::string("Dorvane cannot start: ") + what + ": " + reason;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    MessageBoxA(nullptr, text.c_str(), "Dorvane", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+bool StartMainWindow(HINSTANCE instance, bool registerClass, int showCommand, const char* className,
+                     WNDPROC windowProcedure)
+{
+    SetLastError(0);
+    if (registerClass && RegisterMainClass(instance, windowProcedure, className) == 0) {
+        ReportStartFailure("the window class could not be registered");
+        return false;
+    }
+    SetLastError(0);
+    if (CreateMainWindow(instance, showCommand, className) == 0) {
+        ReportStartFailure("the window could not be created");
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -163,6 +204,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_MOUSEMOVE: OnMouseMove(window, PointX(lParam), PointY(lParam)); return 0;
     case WM_LBUTTONDOWN: OnLButtonDown(window, PointX(lParam), PointY(lParam)); return 0;
     case WM_LBUTTONUP: OnLButtonUp(window, PointX(lParam), PointY(lParam)); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window); return 0;
     case WM_RBUTTONDOWN: OnRButtonDown(window, PointX(lParam), PointY(lParam)); return 0;
     case MM_WOM_DONE: OnBufferDone(reinterpret_cast<WAVEHDR*>(lParam)); return 0;
     case MM_MIM_DATA: OnMidiData(window, MidiByte(lParam, 0), MidiByte(lParam, 1), MidiByte(lParam, 2)); return 0;

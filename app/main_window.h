@@ -14,6 +14,15 @@ int RegisterMainClass(HINSTANCE instance, WNDPROC windowProcedure, const char* c
 // Creates, shows and paints the main window; 1 on success, 0 if there is no window.
 int CreateMainWindow(HINSTANCE instance, int showCommand, const char* className);
 
+// Start-up as WinMain makes it: registers the class when registerClass says so, then creates,
+// shows and paints the window. False when either cannot be made, after saying why in a message box
+// (where one can still be shown) and on standard error.
+bool StartMainWindow(HINSTANCE instance, bool registerClass, int showCommand, const char* className,
+                     WNDPROC windowProcedure);
+
+// The process's exit status when the window could not be started.
+constexpr int StartFailedStatus = 1;
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 bool OnCreate(HWND window, const CREATESTRUCTA* createParameters);

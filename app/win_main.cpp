@@ -10,20 +10,18 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showCommand)
 {
     LoadCommonControls();
-    if (previousInstance == nullptr) {
-        if (RegisterMainClass(instance, MainWndProc, "keyboard") == 0)
-            return 0;
-    }
-    if (CreateMainWindow(instance, showCommand, "keyboard") == 0)
-        return 0;
-    // A sound file named on the command line, set on the panel once the window has started up.
+    if (!StartMainWindow(instance, previousInstance == nullptr, showCommand, "keyboard", MainWndProc))
+        return StartFailedStatus;
+    // A file named on the command line, opened once the window has started up, as if dropped.
     if (__argc > 1)
-        OpenSoundFile(static_cast<HWND>(synth.mainWindow), __argv[1]);
+        OpenDroppedFile(static_cast<HWND>(synth.mainWindow), __argv[1]);
 
     MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return static_cast<int>(message.wParam);
+    // -1: the loop itself failed, which no quit message ended.
+    return got < 0 ? StartFailedStatus : static_cast<int>(message.wParam);
 }

@@ -59,6 +59,19 @@ void SetUpWaveformList(HWND list, int id)
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
+// The score box: the multi-line edit control, which has no Ctrl+A of its own, selects its whole
+// text on Ctrl+A (the character 0x01 that the key makes) as every text box does today.
+constexpr char CtrlA = 0x01;
+
+LRESULT CALLBACK ScoreBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_CHAR && wParam == static_cast<WPARAM>(CtrlA)) {
+        SendMessageA(box, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
 }  // namespace
 
 void CreateControlPanel(HWND window, HINSTANCE instance)
@@ -73,7 +86,10 @@ void CreateControlPanel(HWND window, HINSTANCE instance)
         case PanelKind::Trackbar: SetUpTrackbar(control, child.id); break;
         case PanelKind::WaveformList: SetUpWaveformList(control, child.id); break;
         // As much as the score text holds, on every platform (some default to less).
-        case PanelKind::ScoreBox: SendMessageA(control, EM_LIMITTEXT, ScoreTextSize - 1, 0); break;
+        case PanelKind::ScoreBox:
+            SendMessageA(control, EM_LIMITTEXT, ScoreTextSize - 1, 0);
+            SetWindowSubclass(control, ScoreBoxProcedure, 0, 0);
+            break;
         case PanelKind::StatusBar:
             SendMessageA(control, SB_SIMPLE, TRUE, 0);
             SendMessageA(control, SB_SETTEXTA, SB_SIMPLEID, reinterpret_cast<LPARAM>(StartStatusText));

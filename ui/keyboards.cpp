@@ -26,11 +26,25 @@ void OnLButtonDown(HWND window, int x, int y)
     SetFocus(window);
     if (PressLeftButton(x, y))
         Repaint(window);
+    // While the button holds a key's note, its release comes to this window wherever the pointer
+    // has gone by then.
+    if (synth.mouseVoiceHeld != 0)
+        SetCapture(window);
 }
 
 void OnLButtonUp(HWND window, int x, int y)
 {
     if (ReleaseLeftButton(x, y))
+        Repaint(window);
+    if (GetCapture() == window)
+        ReleaseCapture();
+}
+
+void OnCaptureChanged(HWND window)
+{
+    // The capture was taken away (a message box, another program, the system) before the button
+    // came up, so its release will not arrive here: the held note is let go as the release would.
+    if (synth.mouseVoiceHeld != 0 && ReleaseLeftButton(-1, -1))
         Repaint(window);
 }
 

@@ -8,6 +8,8 @@
 
 void OnLButtonDown(HWND window, int x, int y);
 void OnLButtonUp(HWND window, int x, int y);
+// WM_CAPTURECHANGED: the mouse capture that a held key took has gone to another window.
+void OnCaptureChanged(HWND window);
 void OnRButtonDown(HWND window, int x, int y);
 void OnMouseMove(HWND window, int x, int y);
 void OnPaint(HWND window);

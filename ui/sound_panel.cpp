@@ -156,11 +156,16 @@ void OnDropFiles(HWND window, HDROP drop)
     DragFinish(drop);
     if (length == 0 || length >= sizeof path)
         return;
+    OpenDroppedFile(window, path);
+    SetForegroundWindow(window);
+    SetFocus(window);
+}
+
+void OpenDroppedFile(HWND window, const char* path)
+{
     switch (KindOfDroppedFile(path)) {
     case DroppedFileKind::Sound: OpenSoundFile(window, path); break;
     case DroppedFileKind::MidiFile: OpenMidiFileAsScore(window, path); break;
     case DroppedFileKind::Score: OpenScoreFile(window, path); break;
     }
-    SetForegroundWindow(window);
-    SetFocus(window);
 }

@@ -39,6 +39,9 @@ bool OnSysCommand(HWND window, UINT command);
 // converted score, anything else is read into the score box.
 void OnDropFiles(HWND window, HDROP drop);
 
+// A file dropped, or named on the command line: opened by its kind as above.
+void OpenDroppedFile(HWND window, const char* path);
+
 // The file dropped or opened as a score: into the score box, cut to the box's limit with a
 // message; true when the box took it.
 bool OpenScoreFile(HWND window, const char* path);

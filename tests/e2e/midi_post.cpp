@@ -4,6 +4,7 @@
 //                               packs it
 //   midi-post thumb ID          prints the thumb position of the trackbar with control id ID
 //   midi-post list ID           prints the selected item of the list with control id ID
+//   midi-post text ID           prints the text of the control with control id ID
 // Exit status 0 done, 1 no window, 2 bad arguments.
 #include <windows.h>
 #include <commctrl.h>
@@ -59,7 +60,11 @@ int main(int argc, char** argv)
         std::printf("%ld\n", static_cast<long>(SendMessageA(control, TBM_GETPOS, 0, 0)));
     else if (std::strcmp(argv[1], "list") == 0)
         std::printf("%ld\n", static_cast<long>(SendMessageA(control, CB_GETCURSEL, 0, 0)));
-    else
+    else if (std::strcmp(argv[1], "text") == 0) {
+        static char text[65536];
+        SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        std::printf("%s\n", text);
+    } else
         return 2;
     return 0;
 }

@@ -97,6 +97,61 @@ TEST_F(KeyboardsTest, LeftPressOnTheTopRowPlaysUntilTheRelease)
     EXPECT_EQ(synth.noteFlags[Play][57], 0);
 }
 
+TEST_F(KeyboardsTest, AHeldKeyCapturesTheMouseUntilTheButtonComesUpOffTheWindow)
+{
+    ClientPoint a = KeyCentre(0, 57);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));
+    EXPECT_EQ(GetCapture(), window);
+    // Far left of and below the window: only a captured window is told of this release.
+    Send(WM_LBUTTONUP, 0, Point(-300, 2000));
+    EXPECT_EQ(synth.voices[0].stage, Release);
+    EXPECT_EQ(synth.noteFlags[Play][57], 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // A press that holds no note takes no capture: off the keys, on a modulator row.
+    for (ClientPoint p : {ClientPoint{5, 5}, KeyCentre(1, 57), KeyCentre(2, 57)}) {
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(p.x, p.y));
+        EXPECT_EQ(GetCapture(), nullptr);
+        Send(WM_LBUTTONUP, 0, Point(p.x, p.y));
+    }
+}
+
+TEST_F(KeyboardsTest, LosingTheCaptureReleasesTheHeldKeyOnce)
+{
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    // Another window of the program takes the mouse, or the system takes it from every window.
+    const struct {
+        const char* how;
+        void (*take)(HWND other);
+    } ways[] = {
+        {"SetCapture(another window)", [](HWND o) { SetCapture(o); }},
+        {"ReleaseCapture", [](HWND) { ReleaseCapture(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        synth.sampleClock = 500;
+        ClientPoint a = KeyCentre(0, 60);
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(a.x, a.y));
+        const int32_t slot = synth.nextVoice;
+        ASSERT_EQ(synth.voices[slot].stage, Attack);
+        ASSERT_EQ(GetCapture(), window);
+        way.take(other);
+        EXPECT_NE(GetCapture(), window);
+        EXPECT_EQ(synth.voices[slot].stage, Release);
+        EXPECT_EQ(synth.voices[slot].stageEnd, 500 + synth.releaseTime);
+        EXPECT_EQ(synth.mouseVoiceHeld, 0);
+        EXPECT_EQ(synth.noteFlags[Play][60], 0);
+        // The button's own release, wherever it comes, finds nothing more to let go.
+        synth.sampleClock = 700;
+        Send(WM_LBUTTONUP, 0, Point(a.x, a.y));
+        EXPECT_EQ(synth.voices[slot].stageEnd, 500 + synth.releaseTime);
+        ReleaseCapture();
+    }
+    DestroyWindow(other);
+}
+
 TEST_F(KeyboardsTest, AComputerKeyTakesOverTheMouseVoice)
 {
     ClientPoint a = KeyCentre(0, 57);

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/main_window.h"
 #include "app/synth_state.h"
 #include "audio/audio_out.h"
 #include "tests/win/app_harness.h"
@@ -291,6 +292,41 @@ TEST_F(StartupTest, CloseStopsTheDeviceAndPostsQuitWithZero)
     EXPECT_EQ(quitCode, 0u);
     for (const WAVEHDR& header : audioBuffers)
         EXPECT_EQ(header.lpData, nullptr) << "blocks returned to the heap";
+}
+
+// A window procedure whose creation always fails, as the platform's would without a desktop.
+LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        return FALSE;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(StartupTest, AStartThatCannotMakeTheClassOrTheWindowSaysSo)
+{
+    TakeClosedBoxes();
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    struct {
+        const char* className;
+        WNDPROC procedure;
+        const char* said;
+    } cases[] = {
+        // This test program has registered the class already.
+        {"keyboard", MainWndProc, "Dorvane cannot start: the window class could not be registered: "},
+        {"refusing", RefuseCreation, "Dorvane cannot start: the window could not be created: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        EXPECT_FALSE(StartMainWindow(instance, true, SW_SHOWNORMAL, c.className, c.procedure));
+        std::vector<ClosedBox> boxes = TakeClosedBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Dorvane");
+        EXPECT_EQ(boxes[0].text.rfind(c.said, 0), 0u) << boxes[0].text;
+        EXPECT_GT(boxes[0].text.size(), std::strlen(c.said)) << "the system's reason follows";
+    }
+    EXPECT_EQ(FindWindowA("refusing", nullptr), nullptr);
+    UnregisterClassA("refusing", instance);
+    EXPECT_TRUE(IsWindow(window)) << "the window already running is left alone";
 }
 
 // Run with the sound drivers switched off: start-up reports the device and each block, and the
