@@ -29,6 +29,10 @@ FRAME_BYTES = 4
 BUFFER_FRAMES = 4000
 BUFFER_BYTES = BUFFER_FRAMES * FRAME_BYTES
 
+# The virtual display's screen.
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+
 # Client area of the 932 x 640 window under Wine's default metrics, with no window manager.
 CLIENT_WIDTH = 924
 CLIENT_HEIGHT = 613
@@ -390,6 +394,24 @@ class App:
         """Moves the pointer to client coordinates x, y."""
         self.session.xdotool("mousemove", "--window", self.window, x + self.origin[0],
                              y + self.origin[1])
+
+    def move_off(self):
+        """Moves the pointer off the window: to the screen beside it, or below it."""
+        out = self.session.xdotool("getwindowgeometry", self.window)
+        x = y = None
+        for line in out.splitlines():
+            if "Position:" in line:
+                x, y = (int(v) for v in line.split(":")[1].split("(")[0].strip().split(","))
+        if x is None:
+            raise HarnessError("no position for window %s: %r" % (self.window, out))
+        w, h = self.x_size
+        if x + w + 50 < SCREEN_WIDTH:
+            point = (x + w + 50, y + h // 2)
+        elif y + h + 50 < SCREEN_HEIGHT:
+            point = (x + w // 2, y + h + 50)
+        else:
+            raise HarnessError("the window at %d,%d covers the screen's right and bottom" % (x, y))
+        self.session.xdotool("mousemove", *point)
 
     def click(self, x, y, button=1):
         self.move(x, y)

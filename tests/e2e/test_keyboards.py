@@ -47,6 +47,26 @@ class KeyboardsTest(AppTest):
                 f = frequency(samples[a:b - RELEASE])
                 self.assertLess(abs(semitones(f, note_frequency(note))), 0.05, "%.2f Hz" % f)
 
+    def test_a_key_let_go_off_the_window_stops_sounding_and_goes_dark(self):
+        app = self.launch()
+        point = key_point(0, 57)
+        start = app.capture_frames()
+        app.mouse_down(*point)
+        app.wait_buffers(14)
+        self.wait_pixel(app, point, BLACK)
+        app.move_off()
+        app.wait_buffers(4)
+        held_until = app.capture_frames()
+        app.mouse_up()
+        app.wait_buffers(16)
+        self.wait_pixel(app, point, WHITE)
+        samples = self.sound(app, start)
+        heard = segments(samples, 2000)
+        self.assertEqual(len(heard), 1, "one note")
+        a, b = heard[0]
+        self.assertGreater(b, held_until - start, "the note sounds until the button is let go")
+        self.assertGreater(len(samples) - b, 8000, "silence after the release off the window")
+
     def z_periods(self, app):
         self.hold_key(app, "z", buffers=16)
         samples = self.sound(app)

@@ -1,11 +1,13 @@
 """The score box with "Play" and "Stop", and the markers in the status bar."""
 import time
 
-from harness import (AppTest, BUFFER_FRAMES, Panel, TimedOut, frequency, region_difference,
+from harness import (AppTest, BUFFER_FRAMES, SCORE_BOX, Panel, TimedOut, frequency,
+                     region_difference,
                      release_length, save_region, segments, semitones, status_reference,
                      status_text_region, wait_until)
 
 SUSTAIN = 13106
+SCORE_BOX_ID = 1501
 RELEASE = 38400
 
 
@@ -48,6 +50,25 @@ class ScoreTest(AppTest):
         self.assertLess(len(note), 95 * BUFFER_FRAMES, "the first whole note was cut short")
         length, _, _ = release_length(note, SUSTAIN)
         self.assertLess(abs(length - RELEASE), 1600, "released over %d frames" % length)
+
+    def test_ctrl_a_selects_the_whole_score_so_typing_replaces_it(self):
+        app = self.launch()
+        panel = Panel(app)
+        panel.set_score("t120o4cdef")
+        wait_until(lambda: app.midi_post("text", SCORE_BOX_ID) == "t120o4cdef", 10, 0.1,
+                   "the typed score in the box")
+        app.click(*SCORE_BOX)  # the caret at the end, or wherever the click put it
+        app.key("ctrl+a")
+        app.type_text("gab")
+        seen = []
+
+        def replaced():
+            seen.append(app.midi_post("text", SCORE_BOX_ID))
+            return seen[-1] == "gab"
+        try:
+            wait_until(replaced, 10, 0.1, "the new score alone in the box")
+        except TimedOut:
+            self.fail("the box holds %r" % seen[-1])
 
     def test_invalid_scores_do_nothing(self):
         app = self.launch()
