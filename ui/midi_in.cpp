@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+const MidiInDevices winmmMidiInDevices = {midiInGetNumDevs, midiInGetDevCapsA, midiInOpen, midiInStart,
+                                           midiInStop, midiInReset, midiInClose};
+MidiInDevices midiInDevices = winmmMidiInDevices;
+
 namespace {
 
 struct MidiInput {
@@ -24,9 +28,9 @@ HMENU inputsMenu = nullptr;
 
 void CloseInput(const MidiInput& input)
 {
-    midiInStop(input.handle);
-    midiInReset(input.handle);
-    midiInClose(input.handle);
+    midiInDevices.stop(input.handle);
+    midiInDevices.reset(input.handle);
+    midiInDevices.close(input.handle);
 }
 
 bool OpenInput(HWND window, UINT device, const char* name)
@@ -34,10 +38,11 @@ bool OpenInput(HWND window, UINT device, const char* name)
     if (openCount >= MostMidiInputs)
         return false;
     HMIDIIN handle = nullptr;
-    if (midiInOpen(&handle, device, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR)
+    if (midiInDevices.open(&handle, device, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW) !=
+        MMSYSERR_NOERROR)
         return false;
-    if (midiInStart(handle) != MMSYSERR_NOERROR) {
-        midiInClose(handle);
+    if (midiInDevices.start(handle) != MMSYSERR_NOERROR) {
+        midiInDevices.close(handle);
         return false;
     }
     MidiInput& input = openInputs[openCount++];
@@ -50,14 +55,14 @@ bool OpenInput(HWND window, UINT device, const char* name)
 // number may have moved), the others are closed, and devices without an open input are opened.
 void Scan(HWND window)
 {
-    const UINT devices = midiInGetNumDevs();
+    const UINT devices = midiInDevices.count();
     bool kept[MostMidiInputs] = {};
     bool present[MostMidiInputs] = {};
     char names[MostMidiInputs][MAXPNAMELEN] = {};
     const UINT count = devices < MostMidiInputs ? devices : MostMidiInputs;
     for (UINT d = 0; d < count; ++d) {
         MIDIINCAPSA caps = {};
-        if (midiInGetDevCapsA(d, &caps, sizeof caps) != MMSYSERR_NOERROR)
+        if (midiInDevices.caps(d, &caps, sizeof caps) != MMSYSERR_NOERROR)
             continue;
         present[d] = true;
         lstrcpynA(names[d], caps.szPname, sizeof names[d]);

@@ -3,10 +3,25 @@
 #pragma once
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdint>
 
 #include "ui/midi_input.h"
+
+// The MIDI input devices as the window reaches them: WINMM's own functions, which a test can
+// stand in for with devices of its own.
+struct MidiInDevices {
+    UINT(WINAPI* count)();
+    MMRESULT(WINAPI* caps)(UINT_PTR device, LPMIDIINCAPSA caps, UINT size);
+    MMRESULT(WINAPI* open)(LPHMIDIIN handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+    MMRESULT(WINAPI* start)(HMIDIIN handle);
+    MMRESULT(WINAPI* stop)(HMIDIIN handle);
+    MMRESULT(WINAPI* reset)(HMIDIIN handle);
+    MMRESULT(WINAPI* close)(HMIDIIN handle);
+};
+extern const MidiInDevices winmmMidiInDevices;
+extern MidiInDevices midiInDevices;  // winmmMidiInDevices unless a test has set it
 
 // Opens every MIDI input device that can be opened and starts it; one that cannot (in use by
 // another program, or gone) is left out without a word. Adds the "MIDI inputs" item to the

@@ -5,12 +5,16 @@
 #include <commctrl.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/synth_state.h"
 #include "tests/win/app_harness.h"
+#include "ui/midi_in.h"
 #include "ui/midi_input.h"
 
 namespace {
@@ -137,6 +141,190 @@ TEST_F(MidiTest, TheSystemMenuListsTheOpenInputs)
     menu = inputsMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(GetMenuItemCount(menu), entries);
+}
+
+// Stand-in MIDI input devices, behind the window's device seam: the devices present now, by name,
+// and every handle the window opened on them.
+struct FakeDevice {
+    std::string name;
+    bool opens;  // false: in use by another program
+};
+std::vector<FakeDevice> fakeDevices;
+
+struct FakeHandle {
+    std::string device;
+    HWND window;  // where its notices go
+    bool started = false;
+    bool closed = false;
+};
+std::vector<FakeHandle> fakeHandles;  // a handle is its index + 1
+
+FakeHandle* HandleOf(HMIDIIN handle)
+{
+    const std::size_t i = reinterpret_cast<std::size_t>(handle);
+    return i >= 1 && i <= fakeHandles.size() ? &fakeHandles[i - 1] : nullptr;
+}
+
+UINT WINAPI FakeCount()
+{
+    return static_cast<UINT>(fakeDevices.size());
+}
+
+MMRESULT WINAPI FakeCaps(UINT_PTR device, LPMIDIINCAPSA caps, UINT size)
+{
+    if (device >= fakeDevices.size() || size < sizeof *caps)
+        return MMSYSERR_BADDEVICEID;
+    *caps = MIDIINCAPSA{};
+    lstrcpynA(caps->szPname, fakeDevices[device].name.c_str(), sizeof caps->szPname);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI FakeOpen(LPHMIDIIN handle, UINT device, DWORD_PTR callback, DWORD_PTR, DWORD flags)
+{
+    if (device >= fakeDevices.size())
+        return MMSYSERR_BADDEVICEID;
+    if (!fakeDevices[device].opens || flags != CALLBACK_WINDOW)
+        return MMSYSERR_ALLOCATED;
+    fakeHandles.push_back({fakeDevices[device].name, reinterpret_cast<HWND>(callback)});
+    *handle = reinterpret_cast<HMIDIIN>(fakeHandles.size());
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI FakeStart(HMIDIIN handle)
+{
+    FakeHandle* h = HandleOf(handle);
+    if (h == nullptr || h->closed)
+        return MMSYSERR_INVALHANDLE;
+    h->started = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI FakeStopOrReset(HMIDIIN handle)
+{
+    FakeHandle* h = HandleOf(handle);
+    return h == nullptr || h->closed ? MMSYSERR_INVALHANDLE : MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI FakeClose(HMIDIIN handle)
+{
+    FakeHandle* h = HandleOf(handle);
+    if (h == nullptr || h->closed)
+        return MMSYSERR_INVALHANDLE;
+    h->closed = true;
+    return MMSYSERR_NOERROR;
+}
+
+class MidiDevicesTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        fakeDevices = {{"Keys A", true}, {"Pads B", true}};
+        fakeHandles.clear();
+        midiInDevices = {FakeCount, FakeCaps, FakeOpen, FakeStart, FakeStopOrReset, FakeStopOrReset, FakeClose};
+        AppTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        midiInDevices = winmmMidiInDevices;
+    }
+
+    // The entries of the system menu's "MIDI inputs", sorted.
+    std::vector<std::string> Listed() const
+    {
+        HMENU systemMenu = GetSystemMenu(window, FALSE);
+        std::vector<std::string> entries;
+        for (int i = 0; i < GetMenuItemCount(systemMenu); ++i) {
+            char text[64] = {};
+            GetMenuStringA(systemMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (std::string(text) != "MIDI inputs")
+                continue;
+            HMENU inputs = GetSubMenu(systemMenu, i);
+            for (int k = 0; k < GetMenuItemCount(inputs); ++k) {
+                GetMenuStringA(inputs, static_cast<UINT>(k), text, sizeof text, MF_BYPOSITION);
+                entries.push_back(text);
+            }
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    // The devices' names of the handles still open, sorted; each must be started and send its
+    // notices to the window.
+    std::vector<std::string> Open() const
+    {
+        std::vector<std::string> names;
+        for (const FakeHandle& h : fakeHandles) {
+            if (h.closed)
+                continue;
+            EXPECT_TRUE(h.started) << h.device;
+            EXPECT_EQ(h.window, window) << h.device;
+            names.push_back(h.device);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void DeviceChange() { EXPECT_EQ(Send(WM_DEVICECHANGE, 0x0007, 0), TRUE); }  // DBT_DEVNODES_CHANGED
+
+    using Names = std::vector<std::string>;
+};
+
+TEST_F(MidiDevicesTest, AnOpenInputIsListedOnceAndNotOpenedAgainAfterADeviceChange)
+{
+    EXPECT_EQ(Open(), (Names{"Keys A", "Pads B"}));
+    EXPECT_EQ(Listed(), (Names{"Keys A", "Pads B"}));
+    ASSERT_EQ(fakeHandles.size(), 2u);
+
+    // Nothing changed: the same two handles, each listed once.
+    DeviceChange();
+    DeviceChange();
+    EXPECT_EQ(fakeHandles.size(), 2u) << "an open input was opened again";
+    EXPECT_EQ(Open(), (Names{"Keys A", "Pads B"}));
+    EXPECT_EQ(Listed(), (Names{"Keys A", "Pads B"}));
+
+    // B unplugged, C plugged in ahead of A, so that A's device number moves from 0 to 1.
+    fakeDevices = {{"Wind C", true}, {"Keys A", true}};
+    DeviceChange();
+    EXPECT_EQ(fakeHandles.size(), 3u) << "only C is opened";
+    EXPECT_FALSE(fakeHandles[0].closed) << "A stays open on its handle";
+    EXPECT_TRUE(fakeHandles[1].closed) << "B is closed";
+    EXPECT_EQ(Open(), (Names{"Keys A", "Wind C"}));
+    EXPECT_EQ(Listed(), (Names{"Keys A", "Wind C"}));
+
+    // A device in use elsewhere is left out, and opened once it is free.
+    fakeDevices.push_back({"Drums D", false});
+    DeviceChange();
+    EXPECT_EQ(Listed(), (Names{"Keys A", "Wind C"}));
+    fakeDevices.back().opens = true;
+    DeviceChange();
+    DeviceChange();
+    EXPECT_EQ(fakeHandles.size(), 4u);
+    EXPECT_EQ(Open(), (Names{"Drums D", "Keys A", "Wind C"}));
+    EXPECT_EQ(Listed(), (Names{"Drums D", "Keys A", "Wind C"}));
+
+    // Two devices of the same name are two inputs.
+    fakeDevices.push_back({"Keys A", true});
+    DeviceChange();
+    DeviceChange();
+    EXPECT_EQ(fakeHandles.size(), 5u);
+    EXPECT_EQ(Open(), (Names{"Drums D", "Keys A", "Keys A", "Wind C"}));
+    EXPECT_EQ(Listed(), (Names{"Drums D", "Keys A", "Keys A", "Wind C"}));
+
+    // Every device gone: every input closed, and the list says so.
+    fakeDevices.clear();
+    DeviceChange();
+    EXPECT_TRUE(Open().empty());
+    EXPECT_EQ(Listed(), (Names{"(none)"}));
+}
+
+TEST_F(MidiDevicesTest, ClosingTheWindowClosesEveryInput)
+{
+    ASSERT_EQ(Open().size(), 2u);
+    CloseWindow();
+    for (const FakeHandle& h : fakeHandles)
+        EXPECT_TRUE(h.closed) << h.device;
 }
 
 TEST_F(MidiTest, RandomMessagesLeaveItRunning)
