@@ -68,9 +68,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # wine64: dorvane.exe is a 64-bit program. The font shows the Japanese labels. dorvane-render
-  # writes its formats with libsndfile, resamples with libsoxr and plays with PortAudio.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, wine64, fonts-ipafont-gothic, libsndfile1, libsoxr0, libportaudio2")
+  # wine64: dorvane.exe is a 64-bit program. The font shows the Japanese labels. The libraries of
+  # dorvane-render (libsndfile, libsoxr, PortAudio) come with their versions from SHLIBDEPS.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, wine64, fonts-ipafont-gothic")
 
   dorvane_preset_binary_dir(windows windows_build)
   set(DORVANE_WINDOWS_EXE ${windows_build}/app/dorvane.exe CACHE FILEPATH
@@ -144,8 +144,10 @@ License: Expat
   install(FILES ${dorvane_packaging_out}/copyright ${dorvane_packaging_out}/changelog.gz
           DESTINATION share/doc/dorvane)
 
-  # The desktop menu's entry, which starts the launcher, and its icon.
+  # The desktop menu's entry, which starts the launcher (with a MIDI file or a sound file to open),
+  # its icon, and the sound files' type, which the entry names.
   install(FILES ${dorvane_packaging_dir}/dorvane.desktop DESTINATION share/applications)
+  install(FILES ${dorvane_packaging_dir}/dorvane-mime.xml DESTINATION share/mime/packages RENAME dorvane.xml)
   install(FILES ${dorvane_packaging_dir}/dorvane.svg DESTINATION share/icons/hicolor/scalable/apps)
 endif()
 

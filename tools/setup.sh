@@ -16,7 +16,7 @@ test_packages=(
   ninja-build g++ libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
   nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev python3-mido
-  flac vorbis-tools opus-tools mpg123 lintian linux-perf
+  flac vorbis-tools opus-tools mpg123 lintian linux-perf shared-mime-info
 )
 
 case "${1-}" in

@@ -51,10 +51,12 @@ installed=yes
 "${apt[@]}" install "$deb" >/dev/null
 [ "$(dpkg-query -W -f='${Version}' dorvane)" = "$version" ]
 depends=$(dpkg-query -W -f='${Depends}' dorvane)
-for d in wine wine64 fonts-ipafont-gothic libc6 libstdc++6; do
-  echo "$depends" | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/' | grep -qxF "$d" ||
-    { echo "Depends lacks $d: $depends" >&2; exit 1; }
+depended=$(echo "$depends" | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/')
+for d in wine wine64 fonts-ipafont-gothic libc6 libstdc++6 libsndfile1 libsoxr0 libportaudio2; do
+  echo "$depended" | grep -qxF "$d" || { echo "Depends lacks $d: $depends" >&2; exit 1; }
 done
+twice=$(echo "$depended" | sort | uniq -d)
+[ -z "$twice" ] || { echo "Depends names $(echo $twice) more than once: $depends" >&2; exit 1; }
 [ "$(command -v dorvane-render)" = /usr/bin/dorvane-render ]
 [ "$(command -v dorvane)" = /usr/bin/dorvane ]
 [ -f /usr/lib/dorvane/dorvane.exe ]
@@ -69,7 +71,19 @@ zcat /usr/share/man/man1/dorvane-render.1.gz | grep -q '\\-\\-markers'
 grep -q '^License: Expat' /usr/share/doc/dorvane/copyright
 grep -q 'Permission is hereby granted' /usr/share/doc/dorvane/copyright
 zcat /usr/share/doc/dorvane/changelog.gz | grep -q "^dorvane ($version)"
-grep -qx 'Exec=dorvane' /usr/share/applications/dorvane.desktop
+# The menu entry opens a MIDI file or a sound file with the program; the sound files' type is
+# known to the shared MIME database by their version member, whatever their name.
+grep -qx 'Exec=dorvane %f' /usr/share/applications/dorvane.desktop
+mime_types=$(sed -n 's/^MimeType=//p' /usr/share/applications/dorvane.desktop | tr ';' '\n')
+for t in audio/midi application/x-dorvane-sound; do
+  echo "$mime_types" | grep -qxF "$t" || { echo "the menu entry does not take $t" >&2; exit 1; }
+done
+mime=$DORVANE_WINE_TMP/mime
+mkdir -p "$mime/packages"
+cp /usr/share/mime/packages/dorvane.xml "$mime/packages/"
+update-mime-database "$mime"
+[ -f "$mime/application/x-dorvane-sound.xml" ] || { echo "update-mime-database made no application/x-dorvane-sound" >&2; exit 1; }
+grep -aq '"dorvane-sound"' "$mime/magic" || { echo "the MIME database has no magic for sound files" >&2; exit 1; }
 [ -f /usr/share/icons/hicolor/scalable/apps/dorvane.svg ]
 maintainer=$(dpkg-query -W -f='${Maintainer}' dorvane)
 echo "$maintainer" | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || { echo "Maintainer without an address: $maintainer" >&2; exit 1; }
@@ -92,8 +106,8 @@ flac -t -s scale.flac
 /usr/bin/dorvane-render --seed 1 --tail -o scale.mp3 scale.txt
 mpg123 -q -t scale.mp3
 
-/usr/bin/dorvane --help | grep -q '^Usage: dorvane \[FOLDER\] \[SOUND.json\]$'
-for args in "one two" "--nope"; do
+/usr/bin/dorvane --help | grep -q '^Usage: dorvane \[FOLDER\] \[FILE\]$'
+for args in "one two" "--nope" "a.mid b.json"; do
   status=0
   /usr/bin/dorvane $args 2>/dev/null || status=$?
   [ "$status" -eq 2 ] || { echo "dorvane $args: exit code $status, not 2" >&2; exit 1; }
@@ -104,6 +118,17 @@ if [ -e one ] || [ -e two ]; then
 fi
 expect_window . /usr/bin/dorvane
 expect_window "$work/named/recordings" /usr/bin/dorvane named/recordings
+# A MIDI file with a folder, started from a terminal: the file is handed to the program, and the
+# terminal shows none of Wine's and ALSA's start-up messages, which go to the log.
+printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\r\0\220\105\144\203\140\200\105\0\0\377\57\0' > tune.mid
+EXPECT_ARGUMENT="$work/tune.mid" expect_window "$work/named/midi" \
+  script -qec "/usr/bin/dorvane named/midi tune.mid" "$work/terminal.txt" </dev/null
+if grep -aE 'ALSA lib|XGetInputFocus|fixme:|err:' "$work/terminal.txt"; then
+  echo "Wine's or ALSA's messages reached the terminal" >&2
+  exit 1
+fi
+[ -f "$HOME/.local/state/dorvane/wine.log" ] || { echo "no log at $HOME/.local/state/dorvane/wine.log" >&2; exit 1; }
+echo "the terminal showed $(wc -c < "$work/terminal.txt") bytes; the log holds $(wc -c < "$HOME/.local/state/dorvane/wine.log")"
 
 remove_package
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/doc/dorvane \

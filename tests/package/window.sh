@@ -1,7 +1,8 @@
 # Sourced by the package tests, inside a session of tools/wine-env.sh.
 # expect_window DIR COMMAND...: starts COMMAND, waits for the "Dorvane" window, checks that
 # dorvane.exe runs in DIR (where its recordings go) with the Japanese locale of its labels, closes
-# the window with Alt+F4 and checks that the command ends with code 0. Every wait is bounded.
+# the window with Alt+F4 and checks that the command ends with code 0. With EXPECT_ARGUMENT set,
+# dorvane.exe must have been given it as its one argument. Every wait is bounded.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../wait_until.sh"
 
@@ -47,6 +48,9 @@ expect_window() {
     fault="dorvane.exe runs in '${cwd}', not in $dir"
   elif ! tr '\0' '\n' 2>/dev/null <"/proc/$exe_pid/environ" | grep -qxF LC_ALL=ja_JP.UTF-8; then
     fault="dorvane.exe runs without LC_ALL=ja_JP.UTF-8"
+  elif [ -n "${EXPECT_ARGUMENT:-}" ] &&
+       [ "$(tr '\0' '\n' 2>/dev/null <"/proc/$exe_pid/cmdline" | sed -n 2p)" != "$EXPECT_ARGUMENT" ]; then
+    fault="dorvane.exe was given '$(tr '\0' ' ' <"/proc/$exe_pid/cmdline")', not $EXPECT_ARGUMENT"
   fi
   if [ -n "$fault" ]; then
     echo "$fault" >&2
