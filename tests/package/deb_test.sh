@@ -81,7 +81,7 @@ done
 mime=$DORVANE_WINE_TMP/mime
 mkdir -p "$mime/packages"
 cp /usr/share/mime/packages/dorvane.xml "$mime/packages/"
-update-mime-database "$mime"
+update-mime-database "$mime" >/dev/null
 [ -f "$mime/application/x-dorvane-sound.xml" ] || { echo "update-mime-database made no application/x-dorvane-sound" >&2; exit 1; }
 grep -aq '"dorvane-sound"' "$mime/magic" || { echo "the MIME database has no magic for sound files" >&2; exit 1; }
 [ -f /usr/share/icons/hicolor/scalable/apps/dorvane.svg ]
