@@ -103,6 +103,24 @@ TEST_F(ScoreTest, ScoreNotesLightNoKeyAndLeftPressesWaitForTheEnd)
 
 // The box takes as much as the score text holds, 32767 characters, also from the clipboard, and
 // "Play" plays up to the last of them.
+TEST_F(ScoreTest, CtrlASelectsTheWholeScore)
+{
+    HWND box = Child(1501);
+    SetWindowTextA(box, "t120o4\r\ncdef\r\ngab");
+    SetFocus(box);
+    SendMessageA(box, EM_SETSEL, 9, 9);  // the caret inside the second line
+    // The character that Ctrl+A makes, as the message loop's translation delivers it.
+    SendMessageA(box, WM_CHAR, 0x01, 0x001E0001);
+    DWORD start = 0, end = 0;
+    SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 17u);
+    EXPECT_EQ(Text(box), "t120o4\r\ncdef\r\ngab") << "nothing typed into the score";
+    // What is typed next replaces the whole score.
+    SendMessageA(box, WM_CHAR, 'c', 0x002E0001);
+    EXPECT_EQ(Text(box), "c");
+}
+
 TEST_F(ScoreTest, TheBoxTakesAPasteOfAWholeScoreText)
 {
     HWND box = Child(1501);
