@@ -129,6 +129,14 @@ if grep -aE 'ALSA lib|XGetInputFocus|fixme:|err:' "$work/terminal.txt"; then
 fi
 [ -f "$HOME/.local/state/dorvane/wine.log" ] || { echo "no log at $HOME/.local/state/dorvane/wine.log" >&2; exit 1; }
 echo "the terminal showed $(wc -c < "$work/terminal.txt") bytes; the log holds $(wc -c < "$HOME/.local/state/dorvane/wine.log")"
+# A start that fails still says so on the terminal, with the program's words and the log's place.
+status=0
+script -qec "env -u DISPLAY /usr/bin/dorvane" "$work/failed.txt" </dev/null >/dev/null || status=$?
+[ "$status" -eq 1 ] || { echo "dorvane without a display: exit code $status, not 1" >&2; exit 1; }
+for said in "Dorvane cannot start: the window could not be created" \
+            "Wine's messages are in $HOME/.local/state/dorvane/wine.log"; do
+  grep -aqF "$said" "$work/failed.txt" || { echo "the terminal did not show: $said" >&2; cat "$work/failed.txt" >&2; exit 1; }
+done
 
 remove_package
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/doc/dorvane \
