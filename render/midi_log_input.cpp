@@ -8,6 +8,8 @@
 
 #include "render/midi_log.h"
 #include "render/render.h"
+#include "render/score_input.h"
+#include "score/parser.h"
 #include "ui/midi_input.h"
 
 namespace {
@@ -40,6 +42,18 @@ int LoadMidiLog(const char* path)
     if (!read) {
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(why));
         return ExitFile;
+    }
+    // A file of another kind is named, binary data at its first zero byte.
+    const FileKind kind = KindOfFileStart(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (kind != FileKind::Text) {
+        const std::size_t at = kind == FileKind::Binary ? std::strlen(text.data()) : 0;
+        long line = 1;
+        long column = 1;
+        text.push_back('\0');
+        ScoreTextPlace(text.data(), at, &line, &column);
+        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, line, column,
+                     OtherKindRefusal(kind, "a MIDI log").c_str());
+        return ExitInvalidScore;
     }
     MidiLogError error = {0, 0, nullptr};
     if (!ParseMidiLog(text.data(), text.size(), &midiLog, &error)) {
