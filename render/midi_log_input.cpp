@@ -43,24 +43,21 @@ int LoadMidiLog(const char* path)
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(why));
         return ExitFile;
     }
-    // A file of another kind is named, binary data at its first zero byte.
+    MidiLogError error = {0, 0, nullptr};
+    if (ParseMidiLog(text.data(), text.size(), &midiLog, &error))
+        return -1;
+    // A file of another kind is named instead, binary data at its first zero byte.
     const FileKind kind = KindOfFileStart(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (kind != FileKind::Text) {
-        const std::size_t at = kind == FileKind::Binary ? std::strlen(text.data()) : 0;
-        long line = 1;
-        long column = 1;
         text.push_back('\0');
-        ScoreTextPlace(text.data(), at, &line, &column);
-        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, line, column,
+        const std::size_t at = kind == FileKind::Binary ? std::strlen(text.data()) : 0;
+        ScoreTextPlace(text.data(), at, &error.line, &error.column);
+        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column,
                      OtherKindRefusal(kind, "a MIDI log").c_str());
         return ExitInvalidScore;
     }
-    MidiLogError error = {0, 0, nullptr};
-    if (!ParseMidiLog(text.data(), text.size(), &midiLog, &error)) {
-        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column, error.message);
-        return ExitInvalidScore;
-    }
-    return -1;
+    std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column, error.message);
+    return ExitInvalidScore;
 }
 
 void PlayMidiLogStep(int32_t step)

@@ -673,6 +673,11 @@ class FilesOfOtherKinds(unittest.TestCase):
                 g.write(f.read()[3:])
         r = run(["--midi-log", plain, "-o", "/dev/null"])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
+        # A log that reads is played, whatever its comments hold.
+        with open(plain, "wb") as g:
+            g.write(b"0 90 45 7F # \x00\xff\xfe\n24 80 45 00\n")
+        r = run(["--midi-log", plain, "-o", "/dev/null"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
 
     def test_as_the_sound_file(self):
         cases = [
