@@ -1,6 +1,6 @@
 // What a file holds, told by its first bytes: the kinds that people give in place of a score, a
 // MIDI log or a sound file, so that a refusal can say what the file is instead of naming its first
-// odd byte. Portable; the renderer, the window's drop and the page can all ask.
+// odd byte. Portable: any reader of a file can ask, the window's drop too.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +8,16 @@
 #include <string>
 
 enum class FileKind {
-    Text,      // none of the kinds below: a score, a MIDI log, JSON of another kind, ...
-    MidiFile,  // "MThd"
-    Wave,      // "RIFF", its size, "WAVE"
-    Flac,      // "fLaC", after an ID3 tag if there is one
-    Ogg,       // "OggS"
-    Mp3,       // an ID3 tag, or an MPEG audio frame header
-    SoundFile, // JSON whose top object holds the "dorvane-sound" version
+    Text,               // none of the kinds below: a score, a MIDI log, JSON of another kind, ...
+    MidiFile,           // "MThd"
+    Wave,               // "RIFF", its size, "WAVE"
+    Flac,               // "fLaC", after an ID3 tag if there is one
+    Ogg,                // "OggS"
+    Mp3,                // an ID3 tag, or an MPEG audio frame header
+    SoundFile,          // a JSON object that names the "dorvane-sound" version
     Utf16LittleEndian,  // the byte order mark FF FE
     Utf16BigEndian,     // the byte order mark FE FF
-    Binary,    // a zero byte, which no text holds
+    Binary,             // a zero byte, which no text holds
 };
 
 // The kind of a file whose first size bytes are data (as much as was read; a few hundred are
