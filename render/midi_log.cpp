@@ -1,5 +1,7 @@
 #include "render/midi_log.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsBlank(char c)
@@ -83,6 +85,12 @@ const char* ReadLine(LineReader& r, int32_t previousStep, std::vector<MidiLogMes
 
 bool ParseMidiLog(const char* text, std::size_t length, std::vector<MidiLogMessage>* messages, MidiLogError* error)
 {
+    // As an editor saving "UTF-8 with BOM" begins the file.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        *error = {1, 1, "character U+FEFF ZERO WIDTH NO-BREAK SPACE not allowed in a MIDI log: save the log without "
+                        "a byte order mark"};
+        return false;
+    }
     int32_t previousStep = 0;
     long line = 1;
     std::size_t start = 0;

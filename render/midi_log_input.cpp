@@ -8,6 +8,8 @@
 
 #include "render/midi_log.h"
 #include "render/render.h"
+#include "render/score_input.h"
+#include "score/parser.h"
 #include "ui/midi_input.h"
 
 namespace {
@@ -42,11 +44,20 @@ int LoadMidiLog(const char* path)
         return ExitFile;
     }
     MidiLogError error = {0, 0, nullptr};
-    if (!ParseMidiLog(text.data(), text.size(), &midiLog, &error)) {
-        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column, error.message);
+    if (ParseMidiLog(text.data(), text.size(), &midiLog, &error))
+        return -1;
+    // A file of another kind is named instead, binary data at its first zero byte.
+    const FileKind kind = KindOfFileStart(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (kind != FileKind::Text) {
+        text.push_back('\0');
+        const std::size_t at = kind == FileKind::Binary ? std::strlen(text.data()) : 0;
+        ScoreTextPlace(text.data(), at, &error.line, &error.column);
+        std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column,
+                     OtherKindRefusal(kind, "a MIDI log").c_str());
         return ExitInvalidScore;
     }
-    return -1;
+    std::fprintf(stderr, "%s:%ld:%ld: error: %s\n", path, error.line, error.column, error.message);
+    return ExitInvalidScore;
 }
 
 void PlayMidiLogStep(int32_t step)

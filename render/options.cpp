@@ -94,7 +94,10 @@ const RenderOption renderOptions[] = {
     {"markers", MarkersOption, 0, "--markers",
      "print each marker as playback performs its step, one line \"STEP #M\",\nto standard output", false, ""},
     {"to-score", ToScoreOption, 0, "--to-score",
-     "print a MIDI file as score text instead of rendering it; rendered with\nthe same options, the text gives the same WAV file", false, ""},
+     "print a MIDI file as score text instead of rendering it; rendered with\nthe same options, the text gives "
+     "the same WAV file, except a text over\n32767 characters: printed all the same, with a warning, it is refused\n"
+     "as SCORE and cut short by the score box",
+     false, ""},
     {"drums", DrumsOption, 0, "--drums", "also play a MIDI file's percussion channel 10 (skipped otherwise)", false,
      ""},
     {"isa", IsaOption, 0, "--isa NAME",
@@ -170,6 +173,63 @@ const RenderOption* FindOption(const char* name)
             return &option;
     }
     return nullptr;
+}
+
+// The number of one-character edits (a character put in, left out or changed, or two neighbours
+// swapped) that turn a into b; at most 32 characters of each are compared.
+int EditDistance(const char* a, const char* b)
+{
+    constexpr std::size_t Most = 32;
+    const std::size_t m = std::strlen(a) < Most ? std::strlen(a) : Most;
+    const std::size_t n = std::strlen(b) < Most ? std::strlen(b) : Most;
+    int d[Most + 1][Most + 1];
+    for (std::size_t i = 0; i <= m; ++i)
+        d[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= n; ++j)
+        d[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= m; ++i) {
+        for (std::size_t j = 1; j <= n; ++j) {
+            const int changed = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            int best = d[i - 1][j] + 1 < d[i][j - 1] + 1 ? d[i - 1][j] + 1 : d[i][j - 1] + 1;
+            best = changed < best ? changed : best;
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && d[i - 2][j - 2] + 1 < best)
+                best = d[i - 2][j - 2] + 1;
+            d[i][j] = best;
+        }
+    }
+    return d[m][n];
+}
+
+// The option name nearest to a mistyped one, or null when none is near: within one edit, or one
+// for every three characters of a longer name; the first of the table on a tie.
+const char* NearestOptionName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    int nearestDistance = (length / 3 > 1 ? static_cast<int>(length / 3) : 1) + 1;
+    const char* nearest = nullptr;
+    auto consider = [&](const char* candidate) {
+        const int distance = EditDistance(name, candidate);
+        if (distance < nearestDistance) {
+            nearest = candidate;
+            nearestDistance = distance;
+        }
+    };
+    for (const RenderOption& option : renderOptions) {
+        if (option.name != nullptr)
+            consider(option.name);
+    }
+    for (const NamedTrackbar& named : namedTrackbars)
+        consider(named.name);
+    return nearest;
+}
+
+// "unknown option '--wav'; did you mean '--wave'?", name being the option as given, less its dashes.
+int UnknownOption(const char* arg, const char* name)
+{
+    const char* nearest = NearestOptionName(name);
+    if (nearest == nullptr)
+        return UsageError("unknown option '%s'", arg);
+    return UsageError("unknown option '%s'; did you mean '--%s'?", arg, nearest);
 }
 
 // "sine, square, sawtooth, triangle, sample-and-hold, noise".
@@ -338,6 +398,18 @@ bool ParseKeys(const char* text, bool* keys)
     }
 }
 
+// Note numbers and commas only: what a key list's second half looks like when a space split it.
+bool LooksLikeKeys(const char* text)
+{
+    if (*text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if ((*p < '0' || *p > '9') && *p != ',')
+            return false;
+    }
+    return true;
+}
+
 // A trackbar's value: its position, or for an octave the shift itself.
 int SetTrackbarOption(int32_t trackbar, const char* value, Options* options)
 {
@@ -448,12 +520,24 @@ int UsageError(const char* format, ...)
 int ParseOptions(int argc, char** argv, Options* options)
 {
     bool endOfOptions = false;
+    // A key list's last argument, and the option and its value: "--fm-keys 57 64" takes 64 for
+    // the score, which shows only once the real score follows.
+    int keysEnd = -1;
+    const char* keysOption = nullptr;
+    const char* keysValue = nullptr;
+    bool scoreLooksLikeKeys = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (endOfOptions || arg[0] != '-' || arg[1] == '\0') {
+            if (options->scorePath != nullptr && scoreLooksLikeKeys)
+                return UsageError("'%s' after --%s %s is taken for the score: a key list is one argument, with "
+                                  "commas, as in --%s %s,%s",
+                                  options->scorePath, keysOption, keysValue, keysOption, keysValue,
+                                  options->scorePath);
             if (options->scorePath != nullptr)
                 return UsageError("more than one score given: '%s'", arg);
             options->scorePath = arg;
+            scoreLooksLikeKeys = i == keysEnd + 1 && LooksLikeKeys(arg);
             continue;
         }
         if (std::strcmp(arg, "--") == 0) {
@@ -481,13 +565,13 @@ int ParseOptions(int argc, char** argv, Options* options)
         } else if (std::strcmp(arg, "-h") == 0) {
             std::snprintf(name, sizeof name, "help");
         } else {
-            return UsageError("unknown option '%s'", arg);
+            return UnknownOption(arg, arg + 1);
         }
 
         const int32_t trackbar = FindNamedTrackbar(name);
         const RenderOption* option = trackbar >= 0 ? nullptr : FindOption(name);
         if (trackbar < 0 && option == nullptr)
-            return UsageError("unknown option '%s'", arg);
+            return UnknownOption(arg, name);
         if (option != nullptr && (option->kind == HelpOption || option->kind == VersionOption)) {
             // Only as the whole argument: help or version, and nothing is rendered.
             if (value != nullptr)
@@ -517,6 +601,11 @@ int ParseOptions(int argc, char** argv, Options* options)
                                          : SetOption(*option, value, options);
         if (status >= 0)
             return status;
+        if (option != nullptr && option->kind == KeysOption) {
+            keysEnd = i;
+            keysOption = option->name;
+            keysValue = value;
+        }
     }
     if (options->scorePath == nullptr && options->midiLogPath == nullptr && options->saveSoundPath == nullptr)
         return UsageError("%s", "no score given");

@@ -1,5 +1,6 @@
 #include "render/output_path.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -115,4 +116,23 @@ int RefuseUnusableOutput(const char* outputPath, const char* formatName, const c
         return ExitFile;
     }
     return -1;
+}
+
+bool MissingFolder(const char* path, std::string* folder)
+{
+    const char* slash = std::strrchr(path, '/');
+#ifdef _WIN32
+    const char* backslash = std::strrchr(path, '\\');
+    if (backslash != nullptr && (slash == nullptr || backslash > slash))
+        slash = backslash;
+#endif
+    if (slash == nullptr || slash == path)
+        return false;
+    *folder = std::string(path, slash);
+#ifdef _WIN32
+    if (folder->back() == ':')  // "C:\\out.wav": the drive's root
+        return false;
+#endif
+    struct stat info;
+    return stat(folder->c_str(), &info) != 0 && errno == ENOENT;
 }

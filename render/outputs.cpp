@@ -13,6 +13,7 @@
 
 #include "app/synth_state.h"
 #include "audio/buffer_cycle.h"
+#include "render/output_path.h"
 #include "render/play.h"
 #include "record/wave_io.h"
 #include "render/render.h"
@@ -132,7 +133,12 @@ int OpenOutputs(const Options& options, Outputs* outputs)
         outputs->file = OpenFileOutput(*outputs->format, options.outputPath, outputs->fileRate, options.quality, why,
                                        sizeof why, &outputs->fileName);
         if (outputs->file == nullptr) {
-            std::fprintf(stderr, "%s: %s: %s\n", programName, outputs->fileName.c_str(), why);
+            std::string folder;
+            if (options.outputPath != nullptr && MissingFolder(options.outputPath, &folder))
+                std::fprintf(stderr, "%s: %s: cannot create the file: there is no folder '%s'\n", programName,
+                             outputs->fileName.c_str(), folder.c_str());
+            else
+                std::fprintf(stderr, "%s: %s: %s\n", programName, outputs->fileName.c_str(), why);
             return ExitFile;
         }
     }

@@ -57,8 +57,8 @@ void SetUpPanel(const Options& options)
 }
 
 // The outputs finished with what was rendered, or the file removed when it is not whole: the exit
-// status.
-int FinishOutput(Outputs& outputs, const MarkerOutput& markers)
+// status. A file named after the current time is named once it is written.
+int FinishOutput(const Options& options, Outputs& outputs, const MarkerOutput& markers)
 {
     if (!FinishOutputs(&outputs))
         return ExitFile;
@@ -82,6 +82,8 @@ int FinishOutput(Outputs& outputs, const MarkerOutput& markers)
             RemoveOrdinaryFile(outputName);
         return ExitFile;
     }
+    if (options.outputPath == nullptr && outputs.file != nullptr)
+        std::fprintf(stderr, "%s: wrote %s\n", programName, outputName);
     return ExitWritten;
 }
 
@@ -131,5 +133,5 @@ int RenderMain(int argc, char** argv)
     MarkerOutput markers;
     Perform(options, outputs, markers);
     ShowMidiSummary();
-    return FinishOutput(outputs, markers);
+    return FinishOutput(options, outputs, markers);
 }

@@ -91,6 +91,16 @@ bool LooksLikeNotation(const char* text)
 
 }  // namespace
 
+std::string OtherKindRefusal(FileKind kind, const char* what)
+{
+    std::string refusal = FileKindRefusal(kind, what);
+    if (kind == FileKind::MidiFile)
+        refusal += "; give it as SCORE";
+    else if (kind == FileKind::SoundFile)
+        refusal += "; give it with --sound";
+    return refusal;
+}
+
 int LoadScore(const char* path, const char* scoreName, std::vector<uint8_t>* midi)
 {
     std::size_t length = 0;
@@ -113,12 +123,12 @@ int LoadScore(const char* path, const char* scoreName, std::vector<uint8_t>* mid
     if (!midi->empty())
         return -1;
     readBuffer[length] = '\0';
-    const std::size_t zero = std::strlen(readBuffer);
-    if (zero < length) {
-        char message[160];
-        DescribeDisallowedCharacter(0, message, sizeof message);
-        return InvalidScore(scoreName, readBuffer, zero, message);
-    }
+    // A file of another kind is named, not refused at its first odd byte; binary data at its
+    // first zero byte.
+    const FileKind kind = KindOfFileStart(reinterpret_cast<const uint8_t*>(readBuffer), length);
+    if (kind != FileKind::Text)
+        return InvalidScore(scoreName, readBuffer, kind == FileKind::Binary ? std::strlen(readBuffer) : 0,
+                            OtherKindRefusal(kind, "a score").c_str());
     if (length > ScoreTextSize - 1)
         return InvalidScore(scoreName, readBuffer, ScoreTextSize - 1, "score longer than 32767 characters");
 

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "ui/file_kind.h"
+
 const char soundFileVersionKey[] = "dorvane-sound";
 
 namespace {
@@ -29,23 +31,6 @@ std::string Shown(const Json& value)
     return text;
 }
 
-// Text from the file as a message shows it: bytes other than printable ASCII as <XX>.
-std::string Printable(const char* text)
-{
-    std::string shown;
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", c);
-            shown += hex;
-        }
-    }
-    return shown;
-}
-
 // One piece of a field's path: a plain name as it stands, any other quoted as JSON.
 std::string PathPiece(const std::string& key)
 {
@@ -56,6 +41,22 @@ std::string PathPiece(const std::string& key)
     return plain ? key : Shown(Json(key));
 }
 
+// "not a sound file: not JSON (line 2, column 7)": where the byte at index stands, as an editor
+// counts lines and columns, and what it is, if told.
+std::string NotJson(const char* text, std::size_t index, const char* what = "")
+{
+    long line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "not a sound file: not JSON (line " + std::to_string(line) + ", column " +
+           std::to_string(index - lineStart + 1) + what + ")";
+}
+
 // The document built by the library's own builder, with what that builder leaves out checked on
 // the way: a member name given twice in one object, and nesting deeper than the format goes. Each
 // level keeps the names seen so far, or the index of the next element of a list.
@@ -63,8 +64,9 @@ class SoundDocumentReader {
 public:
     explicit SoundDocumentReader(Json& root) : builder(root, false) {}
 
-    std::string refusal;     // what this reader refused, with the field's path
-    std::string parseError;  // what the library found wrong with the JSON text
+    std::string refusal;  // what this reader refused, with the field's path
+    bool parsed = true;   // false once the library found the text not to be JSON
+    std::size_t parseErrorAt = 0;  // then the bytes it read, the one it stopped at included
 
     bool null() { return Element() && builder.null(); }
     bool boolean(bool value) { return Element() && builder.boolean(value); }
@@ -101,12 +103,11 @@ public:
         return builder.key(name);
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    // The library's own text is for programmers; only where it stopped is kept.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&)
     {
-        // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error ..."
-        const char* text = error.what();
-        const char* end = std::strchr(text, ']');
-        parseError = Printable(end != nullptr && end[1] == ' ' ? end + 2 : text);
+        parsed = false;
+        parseErrorAt = position;
         return false;
     }
 
@@ -327,17 +328,30 @@ bool ReadSoundText(const char* text, std::size_t length, const char* name, Sound
                    " bytes), the most a sound file may hold";
         return false;
     }
+    // A file of another kind is named; a text with a zero byte is JSON up to it at the most.
+    const FileKind kind = KindOfFileStart(reinterpret_cast<const uint8_t*>(text), length);
+    if (kind != FileKind::Text && kind != FileKind::SoundFile && kind != FileKind::Binary) {
+        *message = prefix + FileKindRefusal(kind, "a sound file");
+        return false;
+    }
+    std::size_t blank = 0;
+    while (blank < length && std::strchr(" \t\r\n", text[blank]) != nullptr && text[blank] != '\0')
+        ++blank;
+    if (blank == length) {
+        *message = prefix + "not a sound file: empty";
+        return false;
+    }
     // The JSON reader takes a zero byte for the end of the text.
     if (const void* zero = std::memchr(text, '\0', length)) {
-        const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(zero) - text) + 1;
-        *message = prefix + "not valid JSON: byte " + std::to_string(position) + " is a zero byte";
+        *message = prefix + NotJson(text, static_cast<std::size_t>(static_cast<const char*>(zero) - text), ": a zero byte");
         return false;
     }
     Json root;
     SoundDocumentReader reader(root);
     const bool parsed = Json::sax_parse(text, text + length, &reader, nlohmann::detail::input_format_t::json, true);
     if (!parsed) {
-        *message = prefix + (!reader.refusal.empty() ? reader.refusal : "not valid JSON: " + reader.parseError);
+        const std::size_t at = reader.parseErrorAt > 0 ? reader.parseErrorAt - 1 : 0;
+        *message = prefix + (!reader.parsed ? NotJson(text, at < length ? at : length) : reader.refusal);
         return false;
     }
     Sound read = DefaultSound();

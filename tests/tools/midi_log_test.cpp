@@ -80,6 +80,10 @@ TEST(MidiLog, BadLinesAreReportedWhereTheyGoWrong)
         {"0 90 45 7F#", 1, 11, end},
         {std::string("0 90 45 7F\n1 90 \0 00", 20), 2, 6, byte},
         {"0 90 45 7F\r1\t80\t45\t00\r2 80 45 00 x", 3, 12, end},
+        // Saved as "UTF-8 with BOM": the mark is named, not taken for a bad step number.
+        {"\xEF\xBB\xBF" "0 90 45 7F\n", 1, 1,
+         "character U+FEFF ZERO WIDTH NO-BREAK SPACE not allowed in a MIDI log: save the log without a byte order "
+         "mark"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.text);

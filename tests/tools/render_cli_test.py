@@ -3,6 +3,8 @@ read with Python's wave module and sox, and the samples of a plain note computed
 
 Usage: render_cli_test.py PATH-TO-dorvane-render
 """
+import gzip
+import json
 import math
 import os
 import re
@@ -258,7 +260,7 @@ class RenderCli(unittest.TestCase):
             (b"o4\n\tc", ":2:1: error: character 0x09 (a tab) not allowed in a score: " + rule),
             (b"o4\r\nC", ':2:1: error: character "C" (an upper-case letter) not allowed in a score: ' + rule
              + ', as in "c"'),
-            (b"c\x00d", ":1:2: error: character 0x00 not allowed in a score"),
+            (b"c\x00d", ":1:2: error: not a score: binary data (a zero byte)"),
             (b"c\xe3\x81\x82", ":1:2: error: character U+3042 not allowed in a score"),
             (b"c\xe3\x80\x80d", ":1:2: error: character U+3000 IDEOGRAPHIC SPACE not allowed in a score: leave it out"),
             (b"t76\n[c4{c8c8}]", ":2:4: error: chord member of 36 steps after one of 37 steps at t76: lengths are "
@@ -454,6 +456,42 @@ class RenderCli(unittest.TestCase):
                 self.assertIn(b"dorvane-render: ", r.stderr)
         self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(".wav")], [])
 
+    def test_usage_messages_say_what_was_meant(self):
+        p = self.score("c")
+        cases = [
+            (["--fm-keys", "57", "64", p],
+             "'64' after --fm-keys 57 is taken for the score: a key list is one argument, with commas, as in "
+             "--fm-keys 57,64"),
+            (["--am-keys=9,21", "33", "--seed", "1", p],
+             "'33' after --am-keys 9,21 is taken for the score: a key list is one argument, with commas, as in "
+             "--am-keys 9,21,33"),
+            (["--fm-keys", "57", p, p], "more than one score given: '%s'" % p),
+            (["--wav", "square", p], "unknown option '--wav'; did you mean '--wave'?"),
+            (["--wav=square", p], "unknown option '--wav=square'; did you mean '--wave'?"),
+            (["-wave", "square", p], "unknown option '-wave'; did you mean '--wave'?"),
+            (["--sed", "1", p], "unknown option '--sed'; did you mean '--seed'?"),
+            (["--outptu", "x.wav", p], "unknown option '--outptu'; did you mean '--output'?"),
+            (["--atack", "5", p], "unknown option '--atack'; did you mean '--attack'?"),
+            (["--fm-dept", "5", p], "unknown option '--fm-dept'; did you mean '--fm-depth'?"),
+            (["--midilog", "x", p], "unknown option '--midilog'; did you mean '--midi-log'?"),
+            (["--nope", p], "unknown option '--nope'"),
+            (["--loudness", "5", p], "unknown option '--loudness'"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = run(args, cwd=self.dir)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["dorvane-render: " + message, "Try 'dorvane-render --help' for more information."])
+        self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(".wav")], [])
+
+    def test_help_of_to_score_tells_the_exception_of_long_texts(self):
+        r = run(["--help"])
+        entry = re.search(r"\n  --to-score +(.*?)\n  --", r.stdout.decode(), re.S).group(1)
+        entry = " ".join(entry.split())
+        self.assertIn("the text gives the same WAV file, except a text over 32767 characters", entry)
+        self.assertIn("with a warning", entry)
+
     def test_isa_forces_a_build_that_renders_the_same(self):
         # A diagnostic: every build the processor has gives the same file; one it lacks is a
         # usage error and nothing is written.
@@ -483,6 +521,13 @@ class RenderCli(unittest.TestCase):
         r = run(["-o", self.path("none/x.wav"), self.score("c")])
         self.assertEqual(r.returncode, 3)
         self.assertIn(b"none/x.wav", r.stderr)
+        # The folder that is missing is named, however deep.
+        for folder in ("none", "none/deeper"):
+            out = self.path(folder + "/x.wav")
+            r = run(["-o", out, self.score("c")])
+            self.assertEqual(r.returncode, 3)
+            self.assertEqual(r.stderr.decode(), "dorvane-render: %s: cannot create the file: there is no folder '%s'\n"
+                             % (out, self.path(folder)))
         if os.path.exists("/dev/full"):
             r = run(["-o", "/dev/full", self.score("c")])
             self.assertEqual(r.returncode, 3)
@@ -503,6 +548,153 @@ class RenderCli(unittest.TestCase):
         made = [n for n in os.listdir(self.dir) if re.fullmatch(r"\d+-\d+\.wav", n)]
         self.assertEqual(len(made), 1, os.listdir(self.dir))
         self.assertEqual(os.path.getsize(self.path(made[0])), 44 + 23 * 16000)
+        # The one message: the name the file got.
+        self.assertEqual(r.stderr.decode(), "dorvane-render: wrote %s\n" % made[0])
+
+
+# The producers of the files of other kinds and the Debian packages they come in.
+PRODUCERS = {"flac": "flac", "oggenc": "vorbis-tools", "opusenc": "opus-tools", "mpg123": "mpg123"}
+
+
+def producer(name):
+    """A producer's path; a missing one fails the test with the package to install."""
+    found = shutil.which(name)
+    if found is None:
+        raise AssertionError("%s is missing: install the Debian package %s (bash tools/setup.sh installs it)"
+                             % (name, PRODUCERS[name]))
+    return found
+
+
+# An ID3v2.3 tag of ten bytes of padding, as taggers put in front of MP3 (and some FLAC) files.
+ID3_TAG = b"ID3\x03\x00\x00\x00\x00\x00\x0a" + b"\x00" * 10
+
+
+class FilesOfOtherKinds(unittest.TestCase):
+    """A file of another kind given as the score, the MIDI log or the sound file is named as what it
+    is, in one line, instead of being refused at its first odd byte. The files are made by their own
+    programs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="render_cli_kinds_")
+        cls.files = {}
+
+        def keep(name, data):
+            path = os.path.join(cls.dir, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            cls.files[name] = path
+            return path
+
+        wav = os.path.join(cls.dir, "scale.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(8000)
+            w.writeframes(struct.pack("<800h", *(int(8000 * math.sin(i / 5)) for i in range(800))))
+        cls.files["scale.wav"] = wav
+        for name, command in (("scale.flac", [producer("flac"), "-s", "-f", "-o", "OUT", wav]),
+                              ("scale.ogg", [producer("oggenc"), "-Q", "-o", "OUT", wav]),
+                              ("scale.opus", [producer("opusenc"), "--quiet", wav, "OUT"])):
+            out = os.path.join(cls.dir, name)
+            r = subprocess.run([out if a == "OUT" else a for a in command], capture_output=True, timeout=60)
+            assert r.returncode == 0, r.stderr
+            cls.files[name] = out
+        # MP3 frames from the encoder behind the Linux build's mp3 output, checked by mpg123.
+        mp3 = os.path.join(cls.dir, "scale.mp3")
+        r = run(["--seed", "1", "-o", mp3, keep("c.txt", b"c")])
+        assert r.returncode == 0, r.stderr
+        r = subprocess.run([producer("mpg123"), "-q", "-t", mp3], capture_output=True, timeout=60)
+        assert r.returncode == 0, r.stderr
+        cls.files["scale.mp3"] = mp3
+        with open(mp3, "rb") as f:
+            keep("tagged.mp3", ID3_TAG + f.read())
+        with open(cls.files["scale.flac"], "rb") as f:
+            keep("tagged.flac", ID3_TAG + f.read())
+        keep("bright.json", json.dumps({"dorvane-sound": 1, "wave": "square", "controls": {"duty": 25}},
+                                       indent=2).encode())
+        keep("utf16be.txt", b"\xfe\xff" + "t100o4l8cdefgab>c4\n".encode("utf-16-be"))
+        keep("utf16le.txt", b"\xff\xfe" + "t100o4l8cdefgab>c4\n".encode("utf-16-le"))
+        keep("score.gz", gzip.compress(b"t100o4l8cdefgab>c4", mtime=0))
+        keep("song.mid", b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60"
+                         b"MTrk\x00\x00\x00\x0c\x00\x90\x45\x64\x60\x80\x45\x00\x00\xff\x2f\x00")
+        keep("bom.log", b"\xef\xbb\xbf0 90 45 7F\n24 80 45 00\n")
+        keep("score.txt", b"t100o4l8cdefgab>c4\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def refused(self, args, status, message, stdin=b""):
+        out = os.path.join(self.dir, "out.wav")
+        r = run(args + ["-o", out], stdin=stdin)
+        self.assertEqual(r.returncode, status, r.stderr)
+        self.assertEqual(r.stderr.decode(), message + "\n")
+        self.assertFalse(os.path.exists(out))
+
+    def test_as_the_score(self):
+        cases = [
+            ("scale.wav", "1:1", "not a score: a WAV audio file"),
+            ("scale.flac", "1:1", "not a score: a FLAC audio file"),
+            ("tagged.flac", "1:1", "not a score: a FLAC audio file"),
+            ("scale.ogg", "1:1", "not a score: an Ogg audio file"),
+            ("scale.opus", "1:1", "not a score: an Ogg audio file"),
+            ("scale.mp3", "1:1", "not a score: an MP3 audio file"),
+            ("tagged.mp3", "1:1", "not a score: an MP3 audio file"),
+            ("bright.json", "1:1", "not a score: a Dorvane sound file; give it with --sound"),
+            ("utf16le.txt", "1:1", "not a score: a text in UTF-16 (little-endian); save it as UTF-8"),
+            ("utf16be.txt", "1:1", "not a score: a text in UTF-16 (big-endian); save it as UTF-8"),
+            ("score.gz", "1:4", "not a score: binary data (a zero byte)"),
+        ]
+        for name, where, message in cases:
+            with self.subTest(name=name):
+                path = self.files[name]
+                self.refused([path], 1, "%s:%s: error: %s" % (path, where, message))
+                with open(path, "rb") as f:
+                    self.refused(["-"], 1, "<stdin>:%s: error: %s" % (where, message), stdin=f.read())
+
+    def test_as_the_midi_log(self):
+        cases = [
+            ("song.mid", "1:1: error: not a MIDI log: a Standard MIDI File; give it as SCORE"),
+            ("scale.wav", "1:1: error: not a MIDI log: a WAV audio file"),
+            ("utf16le.txt", "1:1: error: not a MIDI log: a text in UTF-16 (little-endian); save it as UTF-8"),
+            ("score.gz", "1:4: error: not a MIDI log: binary data (a zero byte)"),
+            ("bom.log", "1:1: error: character U+FEFF ZERO WIDTH NO-BREAK SPACE not allowed in a MIDI log: save "
+                        "the log without a byte order mark"),
+        ]
+        for name, message in cases:
+            with self.subTest(name=name):
+                path = self.files[name]
+                self.refused(["--midi-log", path], 1, "%s:%s" % (path, message))
+        # Without its mark the same log plays.
+        with open(self.files["bom.log"], "rb") as f:
+            plain = os.path.join(self.dir, "plain.log")
+            with open(plain, "wb") as g:
+                g.write(f.read()[3:])
+        r = run(["--midi-log", plain, "-o", "/dev/null"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        # A log that reads is played, whatever its comments hold.
+        with open(plain, "wb") as g:
+            g.write(b"0 90 45 7F # \x00\xff\xfe\n24 80 45 00\n")
+        r = run(["--midi-log", plain, "-o", "/dev/null"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+
+    def test_as_the_sound_file(self):
+        cases = [
+            ("score.txt", "not a sound file: not JSON (line 1, column 2)"),
+            ("scale.wav", "not a sound file: a WAV audio file"),
+            ("song.mid", "not a sound file: a Standard MIDI File"),
+            ("scale.ogg", "not a sound file: an Ogg audio file"),
+            ("utf16be.txt", "not a sound file: a text in UTF-16 (big-endian); save it as UTF-8"),
+            ("score.gz", "not a sound file: not JSON (line 1, column 4: a zero byte)"),
+        ]
+        for name, message in cases:
+            with self.subTest(name=name):
+                path = self.files[name]
+                self.refused(["--sound", path, self.files["score.txt"]], 2,
+                             "dorvane-render: %s: %s" % (path, message))
+        r = run(["--sound", self.files["bright.json"], "-o", "/dev/null", self.files["score.txt"]])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
 
 
 class Interruption(unittest.TestCase):

@@ -123,7 +123,8 @@ class SoundFiles(unittest.TestCase):
             ('{"dorvane-sound": 1, "dutty": 25}', ": dutty: unknown key"),
             ('{"dorvane-sound": 1, "wave": "sine", "wave": "square"}', ": wave: given twice in one object"),
             ('{"dorvane-sound": 1, "fm-keys": [57, 57]}', ": fm-keys[1]: key 57 is given twice"),
-            ('{"dorvane-sound": 1,', ": not valid JSON: "),
+            ('{"dorvane-sound": 1,', ": not a sound file: not JSON (line 1, column 21)"),
+            ("t100o4l8cdefgab>c4\n", ": not a sound file: not JSON (line 1, column 2)"),
             ('{"dorvane-sound": 1}' + " " * 1048576, ": larger than 1 MiB (1048576 bytes)"),
         ]
         for text, message in cases:

@@ -219,16 +219,20 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         {v + R"("fm-keys": [57, 64, 57]})", "s.json: fm-keys[2]: key 57 is given twice"},
         {v + R"("fm-keys": 57})", "s.json: fm-keys: 57 is not a list of keys (whole numbers from 9 to 96)"},
         // the JSON itself and its shape
-        {v + "}", "s.json: not valid JSON: parse error at line 1, column 22: syntax error while parsing "
-                  "object key - unexpected '}'; expected string literal"},
-        {"", "s.json: not valid JSON: parse error at line 1, column 1: syntax error while parsing value - "
-             "unexpected end of input; expected '[', '{', or a literal"},
-        {R"({"dorvane-sound": 1} x)", "s.json: not valid JSON: parse error at line 1, column 22: syntax error "
-                                      "while parsing value - invalid literal; last read: '1} x'; expected end of input"},
-        {std::string("{\"dorvane-sound\": 1, \"wave\": \"\xFF\"}"),
-         "s.json: not valid JSON: parse error at line 1, column 31: syntax error while parsing value - invalid "
-         "string: ill-formed UTF-8 byte; last read: '\"<FF>'"},
-        {std::string("{\"dorvane-sound\": 1}\0", 21), "s.json: not valid JSON: byte 21 is a zero byte"},
+        {v + "}", "s.json: not a sound file: not JSON (line 1, column 22)"},
+        {"", "s.json: not a sound file: empty"},
+        {" \r\n\t", "s.json: not a sound file: empty"},
+        {R"({"dorvane-sound": 1} x)", "s.json: not a sound file: not JSON (line 1, column 22)"},
+        {std::string("{\"dorvane-sound\": 1, \"wave\": \"\xFF\"}"), "s.json: not a sound file: not JSON (line 1, column 31)"},
+        {std::string("{\"dorvane-sound\": 1}\0", 21), "s.json: not a sound file: not JSON (line 1, column 21: a zero byte)"},
+        // the line and column as an editor shows them, whatever the library counts
+        {"{\n  \"dorvane-sound\": 1,\n  \"wave\": squar\n}", "s.json: not a sound file: not JSON (line 3, column 11)"},
+        {"t100o4l8cdefgab>c4", "s.json: not a sound file: not JSON (line 1, column 2)"},
+        {"{\"dorvane-sound\": 1,", "s.json: not a sound file: not JSON (line 1, column 21)"},
+        // files of other kinds, named
+        {std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "s.json: not a sound file: a WAV audio file"},
+        {std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), "s.json: not a sound file: a Standard MIDI File"},
+        {std::string("\xFF\xFE{\0}\0", 6), "s.json: not a sound file: a text in UTF-16 (little-endian); save it as UTF-8"},
         {"[1]", "s.json: not a Dorvane sound file: the top level is a list, not an object"},
         {"5", "s.json: not a Dorvane sound file: the top level is 5, not an object"},
         {v + R"("controls": {"duty": [25]}})",

@@ -8,6 +8,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, test } from 'node:test';
 
 const native = process.env.DORVANE_RENDER;
@@ -34,6 +35,30 @@ function midiSong() {
 const song = midiSong();
 const brokenSong = Buffer.from(song);
 brokenSong[14 + 8 + 8 + 1] = 0xf4;  // the first note's status
+
+// Files of other kinds given as the score or the sound file: named in one line, by both builds.
+function waveFile() {
+  const data = Buffer.alloc(400);
+  for (let i = 0; i < 200; i++) data.writeInt16LE(Math.round(8000 * Math.sin(i / 5)), 2 * i);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(8000, 24);
+  header.writeUInt32LE(16000, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+const notJson = path.join(work, 'not-json.json');
+fs.writeFileSync(notJson, 't100o4l8cdefgab>c4\n');
+const waveAsSound = path.join(work, 'wave-as-sound.json');
+fs.writeFileSync(waveAsSound, waveFile());
 
 const cases = [
   { name: 'midi', score: song, file: 'song.mid', options: ['--drums', '--markers', '--seed', '5'] },
@@ -70,6 +95,20 @@ const cases = [
   { name: 'invalid', score: 'cde\n  x', options: ['--seed', '1'] },
   { name: 'invalid-midi-log', score: 'c', midiLog: '0 90 45 7F\n1 9 45 7F\n', options: ['--seed', '1'] },
   { name: 'usage', score: 'c', options: ['--duty', '100'] },
+  { name: 'wave-as-score', score: waveFile(), file: 'scale.wav', options: ['--seed', '1'], said: ':1:1: error: not a score: a WAV audio file\n' },
+  { name: 'utf16-score', score: Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('cdefgab\n', 'utf16le')]), options: [],
+    said: 'not a score: a text in UTF-16 (little-endian); save it as UTF-8' },
+  { name: 'sound-file-as-score', score: '{\n  "dorvane-sound": 1,\n  "wave": "square"\n}\n', file: 'bright.json', options: [],
+    said: 'not a score: a Dorvane sound file; give it with --sound' },
+  { name: 'binary-score', score: zlib.gzipSync('cdefgab'), file: 'score.gz', options: [], said: ':1:4: error: not a score: binary data' },
+  { name: 'sound-not-json', score: 'c', options: ['--sound', notJson], said: 'not a sound file: not JSON (line 1, column 2)' },
+  { name: 'wave-as-sound', score: 'c', options: ['--sound', waveAsSound], said: 'not a sound file: a WAV audio file' },
+  { name: 'midi-log-bom', score: 'c', midiLog: '\ufeff0 90 45 7F\n', options: ['--seed', '1'],
+    said: 'not allowed in a MIDI log: save the log without a byte order mark' },
+  { name: 'nearest-option', score: 'c', options: ['--wav', 'square'], said: "did you mean '--wave'?" },
+  { name: 'split-key-list', score: 'c', options: ['--fm-keys', '57', '64'], said: 'as in --fm-keys 57,64' },
+  { name: 'missing-folder', score: 'c', output: path.join(work, 'missing', 'out.wav'), options: ['--seed', '1'],
+    said: `there is no folder '${path.join(work, 'missing')}'` },
 ];
 
 function run(command, args) {
@@ -90,7 +129,7 @@ for (const c of cases) {
     }
     const outputs = {};
     for (const [kind, command] of [['native', [native]], ['wasm', [process.execPath, '--no-experimental-fetch', wasm]]]) {
-      const output = path.join(work, `${c.name}-${kind}.wav`);
+      const output = c.output ?? path.join(work, `${c.name}-${kind}.wav`);
       const result = run(command, [...options, '-o', output, scoreFile]);
       outputs[kind] = {
         status: result.status,
@@ -103,6 +142,7 @@ for (const c of cases) {
     assert.equal(w.status, n.status, `exit status (wasm stderr: ${w.stderr})`);
     assert.equal(w.stdout, n.stdout);
     assert.equal(w.stderr, n.stderr);
+    if (c.said !== undefined) assert.ok(n.stderr.includes(c.said), `the message: ${n.stderr}`);
     assert.equal(w.file === null, n.file === null);
     if (n.file !== null) {
       assert.ok(n.file.length > 44 + 16000, 'the case renders sound');

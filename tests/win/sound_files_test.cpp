@@ -185,7 +185,7 @@ TEST_F(SoundFilesTest, ARefusedFileChangesNothingAndSaysWhy)
          ": controls.duty: 150 is not a whole number from 1 to 99"},
         {"newer.json", R"({"dorvane-sound": 2})",
          ": dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1"},
-        {"broken.json", "{\"dorvane-sound\": 1, \"fm-keys\": [60,", ": not valid JSON: "},
+        {"broken.json", "{\"dorvane-sound\": 1, \"fm-keys\": [60,", ": not a sound file: not JSON (line 1, column 37)"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteFile(c.name, c.text);
