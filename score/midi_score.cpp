@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "app/message_text.h"
 #include "score/parser.h"
 
 namespace {
@@ -635,6 +636,10 @@ void FormatMidiSummary(const char* name, const MidiSummary& s, char* text, std::
 bool ConvertMidiFile(const char* name, const uint8_t* data, std::size_t size, bool drums, MidiConversion* out)
 {
     *out = MidiConversion{};
+    if (size > MidiFileLimit) {
+        out->refusal = TooLargeRefusal(name, MidiFileLimit, "a MIDI file");
+        return false;
+    }
     MidiFile file;
     MidiFileError error = {0, ""};
     char line[512];

@@ -85,5 +85,6 @@ struct MidiConversion {
     std::string refusal;  // for a malformed file: "NAME: byte OFFSET: MESSAGE"; all else is empty
 };
 
-// Reads, places and writes one file; false, with only the refusal filled, for a malformed one.
+// Reads, places and writes one file; false, with only the refusal filled, for a malformed one or
+// one larger than MidiFileLimit ("NAME: larger than 16 MiB (16777216 bytes), ...").
 bool ConvertMidiFile(const char* name, const uint8_t* data, std::size_t size, bool drums, MidiConversion* out);

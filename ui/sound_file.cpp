@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "app/message_text.h"
+
 const char soundFileVersionKey[] = "dorvane-sound";
 
 namespace {
@@ -22,11 +24,7 @@ constexpr std::size_t MaxDepth = 2;
 // A member name or a value as a message shows it: JSON text in ASCII, cut short when long.
 std::string Shown(const Json& value)
 {
-    std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-    constexpr std::size_t Longest = 40;
-    if (text.size() > Longest)
-        text = text.substr(0, Longest) + "...";
-    return text;
+    return ShortenedText(value.dump(-1, ' ', true, Json::error_handler_t::replace));
 }
 
 // Text from the file as a message shows it: bytes other than printable ASCII as <XX>.
@@ -46,14 +44,15 @@ std::string Printable(const char* text)
     return shown;
 }
 
-// One piece of a field's path: a plain name as it stands, any other quoted as JSON.
+// One piece of a field's path: a plain name as it stands, any other quoted as JSON; either cut
+// short when long.
 std::string PathPiece(const std::string& key)
 {
     bool plain = !key.empty();
     for (char c : key)
         plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                           c == '-' || c == '_');
-    return plain ? key : Shown(Json(key));
+    return plain ? ShortenedText(key) : Shown(Json(key));
 }
 
 // The document built by the library's own builder, with what that builder leaves out checked on
@@ -323,8 +322,7 @@ bool ReadSoundText(const char* text, std::size_t length, const char* name, Sound
 {
     const std::string prefix = std::string(name) + ": ";
     if (length > SoundFileLimit) {
-        *message = prefix + "larger than 1 MiB (" + std::to_string(SoundFileLimit) +
-                   " bytes), the most a sound file may hold";
+        *message = TooLargeRefusal(name, SoundFileLimit, "a sound file");
         return false;
     }
     // The JSON reader takes a zero byte for the end of the text.
