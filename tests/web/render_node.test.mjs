@@ -123,19 +123,20 @@ const cases = [
   { name: 'sound-long-name', score: 'c', files: { 'long-name.json': longName }, options: ['--sound', 'long-name.json'] },
   { name: 'midi-log-largest', score: 'r', midiLog: longLog, options: ['--seed', '1'] },
   { name: 'midi-log-endless', score: 'c', options: ['--midi-log', '/dev/zero'] },
+  { name: 'midi-too-large-stdin', stdin: Buffer.concat([Buffer.from('MThd'), Buffer.alloc(mib16)]), options: ['--to-score'] },
 ];
 
-function run(command, args) {
+function run(command, args, input) {
   const result = spawnSync(command[0], [...command.slice(1), ...args],
-    { encoding: 'latin1', cwd: work, maxBuffer: 64 * 1024 * 1024 });
+    { encoding: 'latin1', cwd: work, maxBuffer: 64 * 1024 * 1024, input });
   assert.equal(result.error, undefined);
   return result;
 }
 
 for (const c of cases) {
   test(`${c.name}: the wasm build writes what the native one writes`, () => {
-    const scoreFile = path.join(work, c.file ?? `${c.name}.txt`);
-    fs.writeFileSync(scoreFile, c.score);
+    const scoreFile = c.stdin !== undefined ? '-' : path.join(work, c.file ?? `${c.name}.txt`);
+    if (c.stdin === undefined) fs.writeFileSync(scoreFile, c.score);
     const options = [...c.options];
     for (const [name, data] of Object.entries(c.files ?? {})) fs.writeFileSync(path.join(work, name), data);
     if (c.midiLog !== undefined) {
@@ -147,7 +148,7 @@ for (const c of cases) {
     for (const [kind, command] of [['native', [native]], ['wasm', [process.execPath, '--no-experimental-fetch', wasm]]]) {
       const output = path.join(work, `${c.name}-${kind}.wav`);
       const toScore = options.includes('--to-score');
-      const result = run(command, [...options, ...(toScore ? [] : ['-o', output]), scoreFile]);
+      const result = run(command, [...options, ...(toScore ? [] : ['-o', output]), scoreFile], c.stdin);
       outputs[kind] = {
         status: result.status,
         stdout: result.stdout,
