@@ -4,10 +4,10 @@
 //
 // STEP is the score step (the buffer, 1/48 s) before whose refill the message is applied, a
 // decimal number from 0 to 28799, within the timeline's 600 s as a score's notes are, and never
-// less than the line before's; each BYTE
-// is two hexadecimal digits. Fields are separated by spaces or tabs; blank lines and lines whose
-// first character other than a blank is "#" are left out, as is a "#" comment after a message.
-// Lines end with a line feed, a carriage return or both. Portable.
+// less than the line before's; each BYTE is two hexadecimal digits. Fields are separated by spaces
+// or tabs; blank lines and lines whose first character other than a blank is "#" are left out, as
+// is a "#" comment after a message. Lines end with a line feed, a carriage return or both.
+// Portable.
 #pragma once
 
 #include <cstddef>
