@@ -3,7 +3,10 @@
 // only the program itself does: its signals and standard streams; RenderMain does the rest.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <new>
 
 #include <fcntl.h>
 #ifndef _WIN32
@@ -63,10 +66,20 @@ void StandInForClosedStreams()
 #endif
 }
 
+// Memory that cannot be had ends the program with its own status, in every build (the
+// WebAssembly one included, whose memory grows up to a maximum): never taken for a fault of the
+// input.
+void OutOfMemory()
+{
+    std::fputs("dorvane-render: out of memory\n", stderr);
+    std::_Exit(ExitOutOfMemory);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::set_new_handler(OutOfMemory);
     StandInForClosedStreams();
     CatchSignals();
     return RenderMain(argc, argv);

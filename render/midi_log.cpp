@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "score/parser.h"
+
 namespace {
+
+static_assert(ScoreSteps == 28800, "the messages name the last step");
 
 bool IsBlank(char c)
 {
@@ -46,14 +50,14 @@ const char* ReadLine(LineReader& r, int32_t previousStep, std::vector<MidiLogMes
     if (r.at == r.end || r.Peek() == '#')
         return nullptr;
     if (r.Peek() < '0' || r.Peek() > '9')
-        return "expected a step number, 0 to 172799";
+        return "expected a step number, 0 to 28799";
     const std::size_t stepStart = r.at;
     int64_t step = 0;
     while (r.Peek() >= '0' && r.Peek() <= '9') {
         step = step * 10 + (r.Peek() - '0');
-        if (step >= MostMidiLogSteps) {
+        if (step >= ScoreSteps) {
             r.at = stepStart;
-            return "step number past the last step of one hour, 172799";
+            return "step number past the last step of the timeline's 600 s, 28799";
         }
         ++r.at;
     }

@@ -3,18 +3,20 @@
 //   STEP BYTE BYTE BYTE      e.g.  0 90 45 7F   (MIDI 69, A at 440 Hz, at full velocity, at step 0)
 //
 // STEP is the score step (the buffer, 1/48 s) before whose refill the message is applied, a
-// decimal number from 0 to MostMidiLogSteps - 1 and never less than the line before's; each BYTE
-// is two hexadecimal digits. Fields are separated by spaces or tabs; blank lines and lines whose
-// first character other than a blank is "#" are left out, as is a "#" comment after a message.
-// Lines end with a line feed, a carriage return or both. Portable.
+// decimal number from 0 to 28799, within the timeline's 600 s as a score's notes are, and never
+// less than the line before's; each BYTE is two hexadecimal digits. Fields are separated by spaces
+// or tabs; blank lines and lines whose first character other than a blank is "#" are left out, as
+// is a "#" comment after a message. Lines end with a line feed, a carriage return or both.
+// Portable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// One hour of steps.
-constexpr int32_t MostMidiLogSteps = 48 * 3600;
+// The largest log read: 16 MiB, room for a MIDI cable's most, about a thousand messages a second,
+// for all of the 600 s, written out one a line.
+constexpr std::size_t MidiLogFileLimit = 16 * 1048576;
 
 struct MidiLogMessage {
     int32_t step;

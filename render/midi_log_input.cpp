@@ -1,11 +1,13 @@
 #include "render/midi_log_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "app/message_text.h"
 #include "render/midi_log.h"
 #include "render/render.h"
 #include "render/score_input.h"
@@ -31,17 +33,24 @@ int LoadMidiLog(const char* path)
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(errno));
         return ExitFile;
     }
+    // One byte more than a log may hold, to notice a larger one.
     std::vector<char> text;
     char chunk[65536];
     errno = 0;
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    for (std::size_t n = 1; n > 0 && text.size() <= MidiLogFileLimit;) {
+        n = std::fread(chunk, 1, std::min(sizeof chunk, MidiLogFileLimit + 1 - text.size()), file);
         text.insert(text.end(), chunk, chunk + n);
+    }
     const bool read = !std::ferror(file);
     const int why = errno != 0 ? errno : EIO;
     std::fclose(file);
     if (!read) {
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, path, std::strerror(why));
         return ExitFile;
+    }
+    if (text.size() > MidiLogFileLimit) {
+        std::fprintf(stderr, "%s\n", TooLargeRefusal(path, MidiLogFileLimit, "a MIDI log").c_str());
+        return ExitInvalidScore;
     }
     MidiLogError error = {0, 0, nullptr};
     if (ParseMidiLog(text.data(), text.size(), &midiLog, &error))

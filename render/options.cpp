@@ -68,8 +68,8 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"midi-log", MidiLogOption, 0, "--midi-log FILE",
      "also play the timed MIDI messages of FILE, as a MIDI keyboard plays the\nwindow: one a line, the step and "
-     "three bytes in hexadecimal (\"12 90 45 7F\");\nthe render lasts to the later of the score's end and the "
-     "log's last\nstep, and SCORE may then be left out",
+     "three bytes in hexadecimal (\"12 90 45 7F\");\nsteps 0 to 28799 (600 s), 16 MiB at most; the render lasts "
+     "to the\nlater of the score's end and the log's last step, and SCORE may then\nbe left out",
      false, ""},
     {"wave", WaveformOption, Play, "--wave NAME", "voice waveform: ", true, "\n(default sine)"},
     {"fm-wave", WaveformOption, FrequencyModulation, "--fm-wave NAME", "FM modulator waveform (default sine)",
@@ -143,12 +143,12 @@ const char usageTail[] =
     "score box holds is printed all the same, with a warning.\n"
     "\n"
     "Exit status: 0 written; 1 invalid score (reported as FILE:LINE:COLUMN: error: MESSAGE) or\n"
-    "malformed MIDI file (reported as FILE: byte OFFSET: MESSAGE), nothing written;\n"
-    "2 usage error, a refused sound file among them; 3 a file or standard output that cannot be\n"
-    "read or written; 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP) at a buffer boundary,\n"
-    "the file finished with what was rendered until then, in every format. A full disk leaves a\n"
-    "FLAC, Ogg, Opus or MP3 file that decodes up to the failure (a WAV file is removed). --play\n"
-    "without an audio output is status 3.\n"
+    "malformed MIDI file (reported as FILE: byte OFFSET: MESSAGE), a MIDI file or log larger than\n"
+    "16 MiB, nothing written; 2 usage error, a refused sound file (at most 1 MiB) among them; 3 a\n"
+    "file or standard output that cannot be read or written; 4 out of memory; 128 + N stopped by\n"
+    "signal N (SIGINT, SIGTERM, SIGHUP) at a buffer boundary, the file finished with what was\n"
+    "rendered until then, in every format. A full disk leaves a FLAC, Ogg, Opus or MP3 file that\n"
+    "decodes up to the failure (a WAV file is removed). --play without an audio output is status 3.\n"
     "\n"
     "Killed without warning (SIGKILL, a crash, power lost), a WAV file still opens with all but at\n"
     "most its last second: its header is brought up to date every second of sound. FLAC and Ogg\n"

@@ -11,6 +11,7 @@ constexpr int ExitWritten = 0;
 constexpr int ExitInvalidScore = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitFile = 3;
+constexpr int ExitOutOfMemory = 4;
 
 // The signal that asked the render to stop, 0 while none has. Set by the signal handler that
 // main installs; checked between buffers.

@@ -1,5 +1,6 @@
 #include "render/score_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 char readBuffer[ScoreTextSize + 1];
 
 // Reads the score, at most capacity bytes; false with errno set when it cannot be read. A MIDI file
-// is read whole into midi instead.
+// is read into midi instead, whole up to one byte past the largest one read.
 bool ReadScore(const char* path, char* text, std::size_t capacity, std::size_t* length, std::vector<uint8_t>* midi)
 {
     std::FILE* file = nullptr;
@@ -36,11 +37,13 @@ bool ReadScore(const char* path, char* text, std::size_t capacity, std::size_t* 
     errno = 0;
     *length = std::fread(text, 1, capacity, file);
     if (!std::ferror(file) && LooksLikeMidiFile(reinterpret_cast<const uint8_t*>(text), *length)) {
+        // One byte more than a MIDI file may hold is enough for the conversion to refuse it.
         midi->assign(text, text + *length);
         char chunk[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        for (std::size_t n = 1; n > 0 && midi->size() <= MidiFileLimit;) {
+            n = std::fread(chunk, 1, std::min(sizeof chunk, MidiFileLimit + 1 - midi->size()), file);
             midi->insert(midi->end(), chunk, chunk + n);
+        }
     }
     const bool ok = !std::ferror(file);
     const int why = errno;

@@ -39,6 +39,10 @@ struct MidiFile {
     std::vector<MidiEvent> events;
 };
 
+// The largest MIDI file read, in the renderer, the window and the page alike: 16 MiB, a long
+// piece many times over, whose events the page's memory still holds.
+constexpr std::size_t MidiFileLimit = 16 * 1048576;
+
 // True when the bytes begin with a MIDI file's header chunk, "MThd".
 bool LooksLikeMidiFile(const uint8_t* data, std::size_t size);
 

@@ -82,8 +82,10 @@ struct MidiConversion {
     std::string text;     // the score text, without a final line break
     std::string summary;  // the summary line, without a line break
     std::string warning;  // empty, or why the score box would not hold the whole text
-    std::string refusal;  // for a malformed file: "NAME: byte OFFSET: MESSAGE"; all else is empty
+    std::string refusal;  // for a malformed file: "NAME: byte OFFSET: MESSAGE", for one too large
+                          // "NAME: larger than 16 MiB ..."; all else is then empty
 };
 
-// Reads, places and writes one file; false, with only the refusal filled, for a malformed one.
+// Reads, places and writes one file; false, with only the refusal filled, for a malformed one or
+// one larger than MidiFileLimit ("NAME: larger than 16 MiB (16777216 bytes), ...").
 bool ConvertMidiFile(const char* name, const uint8_t* data, std::size_t size, bool drums, MidiConversion* out);

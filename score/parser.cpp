@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/message_text.h"
+
 int32_t ScoreGrid[ScoreSteps][ScoreTracks];
 int32_t MarkerTable[ScoreSteps];
 ScoreTextSpan ScoreNoteText[ScoreSteps][ScoreTracks];
@@ -631,41 +633,12 @@ constexpr CharacterName likelyCharacters[] = {
     {0xFF5D, "FULLWIDTH RIGHT CURLY BRACKET", "write \"}\""},
 };
 
-// The code point of the UTF-8 sequence at text, or -1 if none begins there (shortest forms only).
-int64_t DecodeUtf8(const unsigned char* text)
-{
-    const unsigned char lead = text[0];
-    int more;
-    uint32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        code = lead & 0x07u;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i <= more; ++i) {
-        if ((text[i] & 0xC0u) != 0x80u)  // the terminating zero stops here too
-            return -1;
-        code = (code << 6) | (text[i] & 0x3Fu);
-    }
-    const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
-    if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu))
-        return -1;
-    return code;
-}
-
 }  // namespace
 
 void DescribeDisallowedText(const char* text, int32_t index, char* message, std::size_t size)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text) + index;
-    const int64_t code = at[0] >= 0x80 ? DecodeUtf8(at) : -1;
+    const int64_t code = at[0] >= 0x80 ? DecodeUtf8(at, std::strlen(text + index)) : -1;
     if (code < 0) {
         DescribeDisallowedCharacter(at[0], message, size);
         return;

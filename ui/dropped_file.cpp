@@ -106,7 +106,8 @@ bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string
 bool ConvertMidiForBox(const char* path, std::string* text, bool* cut, std::string* message)
 {
     std::string bytes;
-    if (!ReadBytes(path, static_cast<std::size_t>(-1), &bytes, message))
+    // One byte more than a MIDI file may hold is enough for the conversion to refuse it.
+    if (!ReadBytes(path, MidiFileLimit + 1, &bytes, message))
         return false;
     MidiConversion conversion;
     if (!ConvertMidiFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, &conversion)) {

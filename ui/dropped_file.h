@@ -26,5 +26,6 @@ bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string
 
 // The score box's text for the Standard MIDI File at path: its score as dorvane-render --to-score
 // makes it (without the percussion channel), in the box's form and limit as above. False with
-// *message the refusal of a malformed file, or why it cannot be read.
+// *message the refusal of a malformed file or one larger than MidiFileLimit, or why it cannot be
+// read.
 bool ConvertMidiForBox(const char* path, std::string* text, bool* cut, std::string* message);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/message_text.h"
 #include "ui/sound_file.h"
 
 const char shareFragmentPrefix[] = "dorvane=";
@@ -31,7 +32,28 @@ std::string Named(const std::string& what)
     return std::string(shareName) + ": " + what;
 }
 
+// What keeps a score out of a shared address, as "longer than ..." or "not UTF-8 ..."; empty when
+// nothing does.
+std::string ScoreFault(const char* score, std::size_t length)
+{
+    if (length > ShareScoreLimit)
+        return "longer than the score box's 32767 characters";
+    const std::size_t bad = FirstNonUtf8(score, length);
+    if (bad < length)
+        return "not UTF-8 text (its byte " + std::to_string(bad + 1) + " is part of no character)";
+    return {};
+}
+
 }  // namespace
+
+bool CheckScoreToShare(const std::string& score, std::string* message)
+{
+    const std::string fault = ScoreFault(score.data(), score.size());
+    if (fault.empty())
+        return true;
+    *message = "The score cannot be shared: it is " + fault + ".";
+    return false;
+}
 
 std::string WriteShareText(const Sound& sound, const std::string& score)
 {
@@ -59,8 +81,9 @@ bool ReadShareText(const char* text, std::size_t length, Sound* sound, std::stri
         *message = Named("its score holds a zero byte");
         return false;
     }
-    if (scoreLength > ShareScoreLimit) {
-        *message = Named("its score is longer than the score box's 32767 characters");
+    const std::string fault = ScoreFault(scoreText, scoreLength);
+    if (!fault.empty()) {
+        *message = Named("its score is " + fault);
         return false;
     }
     Sound read = DefaultSound();

@@ -24,9 +24,14 @@ constexpr std::size_t ShareTextLimit = 1048576 + 1 + 32767;
 // The longest score a shared address carries, in bytes: what the score box takes.
 constexpr std::size_t ShareScoreLimit = 32767;
 
+// The score as "Share" takes it: true when it fits a shared address, else false with *message
+// saying why it cannot be shared (longer than ShareScoreLimit, or not UTF-8).
+bool CheckScoreToShare(const std::string& score, std::string* message);
+
 std::string WriteShareText(const Sound& sound, const std::string& score);
 
-// True with *sound and *score set; false with both untouched and *message saying why.
+// True with *sound and *score set; false with both untouched and *message saying why: a score
+// that "Share" would refuse is refused here too.
 bool ReadShareText(const char* text, std::size_t length, Sound* sound, std::string* score, std::string* message);
 
 std::string EncodeBase64Url(const std::string& bytes);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/file_kind.h"
+#include "app/message_text.h"
 
 const char soundFileVersionKey[] = "dorvane-sound";
 
@@ -24,21 +25,18 @@ constexpr std::size_t MaxDepth = 2;
 // A member name or a value as a message shows it: JSON text in ASCII, cut short when long.
 std::string Shown(const Json& value)
 {
-    std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-    constexpr std::size_t Longest = 40;
-    if (text.size() > Longest)
-        text = text.substr(0, Longest) + "...";
-    return text;
+    return ShortenedText(value.dump(-1, ' ', true, Json::error_handler_t::replace));
 }
 
-// One piece of a field's path: a plain name as it stands, any other quoted as JSON.
+// One piece of a field's path: a plain name as it stands, any other quoted as JSON; either cut
+// short when long.
 std::string PathPiece(const std::string& key)
 {
     bool plain = !key.empty();
     for (char c : key)
         plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                           c == '-' || c == '_');
-    return plain ? key : Shown(Json(key));
+    return plain ? ShortenedText(key) : Shown(Json(key));
 }
 
 // "not a sound file: not JSON (line 2, column 7)": where the byte at index stands, as an editor
@@ -324,8 +322,7 @@ bool ReadSoundText(const char* text, std::size_t length, const char* name, Sound
 {
     const std::string prefix = std::string(name) + ": ";
     if (length > SoundFileLimit) {
-        *message = prefix + "larger than 1 MiB (" + std::to_string(SoundFileLimit) +
-                   " bytes), the most a sound file may hold";
+        *message = TooLargeRefusal(name, SoundFileLimit, "a sound file");
         return false;
     }
     // A file of another kind is named; a text with a zero byte is JSON up to it at the most.

@@ -7,44 +7,46 @@
 
 #include <emscripten/emscripten.h>
 
+#include "app/message_text.h"
+#include "score/midi_file.h"
 #include "score/midi_score.h"
 
 namespace {
 
-// The page's module has a fixed memory; a file of 1 MB and all its events fit in it with room.
-constexpr int32_t LargestMidiFile = 1 << 20;
+// The most bytes of a file's name that the summary line shows.
+constexpr std::size_t LongestMidiName = 255;
 
 std::vector<uint8_t> midiBytes;
-char midiName[256];
+std::vector<char> midiName(1, '\0');
 MidiConversion conversion;
 
 }  // namespace
 
 extern "C" {
 
+// The largest MIDI file read; the page hands over one byte more of a larger one, which the
+// conversion refuses.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneLargestMidiFile()
 {
-    return LargestMidiFile;
+    return static_cast<int32_t>(MidiFileLimit);
 }
 
-// Room for the file's bytes, written there by the page; null for a file larger than the largest.
+// Room for the file's bytes, written there by the page; null for more than one byte past the
+// largest file.
 EMSCRIPTEN_KEEPALIVE uint8_t* DorvaneMidiBuffer(int32_t size)
 {
-    if (size < 0 || size > LargestMidiFile)
+    if (size < 0 || static_cast<std::size_t>(size) > MidiFileLimit + 1)
         return nullptr;
     midiBytes.assign(static_cast<std::size_t>(size) + 1, 0);  // never empty, so never null
     return midiBytes.data();
 }
 
-// The file's name as the summary line names it, UTF-8 and zero-terminated, written by the page.
-EMSCRIPTEN_KEEPALIVE char* DorvaneMidiName()
+// Room for the file's name, size bytes of UTF-8 and a terminating zero, written by the page; the
+// summary line shows it shortened.
+EMSCRIPTEN_KEEPALIVE char* DorvaneMidiName(int32_t size)
 {
-    return midiName;
-}
-
-EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiNameSize()
-{
-    return static_cast<int32_t>(sizeof midiName);
+    midiName.assign(static_cast<std::size_t>(size > 0 ? size : 0) + 1, '\0');
+    return midiName.data();
 }
 
 // Converts the first size bytes of the buffer, the percussion channel too when drums is 1: 1 with
@@ -52,10 +54,12 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiNameSize()
 // the summary.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiConvert(int32_t size, int32_t drums)
 {
-    midiName[sizeof midiName - 1] = '\0';
+    midiName.back() = '\0';
+    const std::string name = ShortenedText(midiName.data(), LongestMidiName);
     if (size < 0 || static_cast<std::size_t>(size) >= midiBytes.size())
         size = 0;
-    const bool converted = ConvertMidiFile(midiName, midiBytes.data(), static_cast<std::size_t>(size), drums == 1, &conversion);
+    const bool converted =
+        ConvertMidiFile(name.c_str(), midiBytes.data(), static_cast<std::size_t>(size), drums == 1, &conversion);
     std::vector<uint8_t>().swap(midiBytes);
     return converted ? 1 : 0;
 }

@@ -668,17 +668,14 @@ let lastMidiFile = null;
 async function loadMidiFile(core, file) {
   lastMidiFile = file;
   const summary = $('midiSummary');
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  // One byte more than a MIDI file may hold is enough for the core to refuse a larger one.
+  const bytes = new Uint8Array(await file.slice(0, core._DorvaneLargestMidiFile() + 1).arrayBuffer());
+  const name = new TextEncoder().encode(file.name);
+  // Each call may grow the core's memory: the view is taken after it.
   const buffer = core._DorvaneMidiBuffer(bytes.length);
-  if (buffer === 0) {
-    summary.textContent = `${file.name}: larger than the ${core._DorvaneLargestMidiFile()} bytes the page takes`;
-    return;
-  }
   core.HEAPU8.set(bytes, buffer);
-  const name = new TextEncoder().encode(file.name).subarray(0, core._DorvaneMidiNameSize() - 1);
-  const nameAddress = core._DorvaneMidiName();
+  const nameAddress = core._DorvaneMidiName(name.length);
   core.HEAPU8.set(name, nameAddress);
-  core.HEAPU8[nameAddress + name.length] = 0;
   const converted = core._DorvaneMidiConvert(bytes.length, $('midiDrums').checked ? 1 : 0) === 1;
   const lines = [utf8At(core, core._DorvaneMidiSummary())];
   if (converted) {
@@ -921,15 +918,21 @@ async function transform(bytes, stream, limit) {
 
 async function share(core) {
   soundFromPanel(core);
-  const score = utf8Encoder.encode(controls.scoreBox.value).subarray(0, core._DorvaneShareScoreLimit());
+  const score = utf8Encoder.encode(controls.scoreBox.value);
   putInput(core, score);
-  core._DorvaneShareWrite(score.length);
+  const field = $('share-address');
+  if (!core._DorvaneShareWrite(score.length)) {
+    // A score the address cannot carry whole is not shared cut.
+    field.value = '';
+    notice.textContent = utf8.decode(outputBytes(core));
+    return;
+  }
+  notice.textContent = '';
   const deflated = await transform(outputBytes(core), new CompressionStream('deflate-raw'), Infinity);
   putInput(core, deflated);
   core._DorvaneShareEncode(deflated.length);
   const address = `${location.href.split('#')[0]}#${utf8.decode(outputBytes(core))}`;
   history.replaceState(null, '', address);
-  const field = $('share-address');
   field.value = address;
   field.focus();
   field.select();

@@ -102,10 +102,17 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundRead(int32_t length)
     return ReadSoundText(input.data(), static_cast<std::size_t>(length), name, &pageSound, &output) ? 1 : 0;
 }
 
-// The share text of the sound and the input's length bytes of score into the output.
-EMSCRIPTEN_KEEPALIVE void DorvaneShareWrite(int32_t length)
+// The share text of the sound and the input's length bytes of score into the output: 1, or 0
+// with the message there for a score that cannot be shared.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneShareWrite(int32_t length)
 {
-    output = WriteShareText(pageSound, std::string(input.data(), static_cast<std::size_t>(length)));
+    if (length < 0 || static_cast<std::size_t>(length) >= input.size())
+        length = 0;
+    const std::string score(input.data(), static_cast<std::size_t>(length));
+    if (!CheckScoreToShare(score, &output))
+        return 0;
+    output = WriteShareText(pageSound, score);
+    return 1;
 }
 
 // The input's length bytes, the deflated share text, as a fragment into the output: "dorvane="
@@ -137,15 +144,10 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneShareRead(int32_t length)
     return 1;
 }
 
-// The longest share text, and the longest score it carries, in bytes.
+// The longest share text, in bytes.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneShareTextLimit()
 {
     return static_cast<int32_t>(ShareTextLimit);
-}
-
-EMSCRIPTEN_KEEPALIVE int32_t DorvaneShareScoreLimit()
-{
-    return static_cast<int32_t>(ShareScoreLimit);
 }
 
 // The largest sound file read.

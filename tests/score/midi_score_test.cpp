@@ -191,4 +191,24 @@ TEST(MidiScore, TheSummaryLine)
                        "range; 6 cut at 600 s");
 }
 
+TEST(MidiScore, AConversionNamesTheFileWholeHoweverLong)
+{
+    const std::string name = std::string(2000, 'd') + "/song.mid";
+    const Bytes good = OneTrack(Cat({On(0, 72), Off(96, 72)}));
+    MidiConversion conversion;
+    ASSERT_TRUE(ConvertMidiFile(name.c_str(), good.data(), good.size(), false, &conversion));
+    EXPECT_EQ(conversion.summary, name + ": 1 notes on 1 tracks; 0 dropped (more than 16 at once); 0 drum notes "
+                                         "skipped; 0 out of range; 0 cut at 600 s");
+    const Bytes broken(good.begin(), good.end() - 2);
+    EXPECT_FALSE(ConvertMidiFile(name.c_str(), broken.data(), broken.size(), false, &conversion));
+    EXPECT_EQ(conversion.refusal, name + ": byte 18: chunk length past the end of the file");
+    Bytes large = good;
+    large.resize(MidiFileLimit + 1);
+    EXPECT_FALSE(ConvertMidiFile(name.c_str(), large.data(), large.size(), false, &conversion));
+    EXPECT_EQ(conversion.refusal, name + ": larger than 16 MiB (16777216 bytes), the most a MIDI file may hold");
+    EXPECT_EQ(conversion.text, "");
+    large.resize(MidiFileLimit);
+    EXPECT_TRUE(ConvertMidiFile(name.c_str(), large.data(), large.size(), false, &conversion)) << conversion.refusal;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/synth_state.h"
 #include "render/midi_log.h"
+#include "score/parser.h"
 #include "ui/midi_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetMidiInput();
     int32_t previous = 0;
     for (const MidiLogMessage& m : messages) {
-        if (m.step < previous || m.step >= MostMidiLogSteps)
+        if (m.step < previous || m.step >= ScoreSteps)
             std::abort();
         previous = m.step;
         ApplyMidiMessage(m.bytes[0], m.bytes[1], m.bytes[2]);

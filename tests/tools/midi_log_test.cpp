@@ -34,7 +34,7 @@ TEST(MidiLog, GoodLogsAreReadInOrder)
         {"  12\t\tb0 40 7F  \r\n12 80 45 00\r96 e0 00 40\n", {{12, {0xB0, 0x40, 0x7F}}, {12, {0x80, 0x45, 0x00}},
                                                                {96, {0xE0, 0x00, 0x40}}}},
         {"# a note\n\n   \n0 90 3C 40 # C\n  # end\n", {{0, {0x90, 0x3C, 0x40}}}},
-        {"172799 FF FF FF\n", {{172799, {0xFF, 0xFF, 0xFF}}}},
+        {"28799 FF FF FF\n", {{28799, {0xFF, 0xFF, 0xFF}}}},
         {"007 c0 03 00", {{7, {0xC0, 0x03, 0x00}}}},
     };
     for (const Good& c : cases) {
@@ -55,8 +55,8 @@ struct Bad {
 
 TEST(MidiLog, BadLinesAreReportedWhereTheyGoWrong)
 {
-    const char* const step = "expected a step number, 0 to 172799";
-    const char* const tooLate = "step number past the last step of one hour, 172799";
+    const char* const step = "expected a step number, 0 to 28799";
+    const char* const tooLate = "step number past the last step of the timeline's 600 s, 28799";
     const char* const backwards = "step number less than the step of the line before";
     const char* const blank = "expected a blank, then a byte as two hexadecimal digits";
     const char* const byte = "expected a byte as two hexadecimal digits";
@@ -65,7 +65,8 @@ TEST(MidiLog, BadLinesAreReportedWhereTheyGoWrong)
         {"x 90 45 7F", 1, 1, step},
         {"-1 90 45 7F", 1, 1, step},
         {"0 90 45 7F\n  +3 90 45 7F", 2, 3, step},
-        {"172800 90 45 7F", 1, 1, tooLate},
+        {"28800 90 45 7F", 1, 1, tooLate},
+        {"0 90 45 7F\n172800 80 45 00", 2, 1, tooLate},
         {"99999999999999999999 90 45 7F", 1, 1, tooLate},
         {"5 90 45 7F\r\n\r\n 4 80 45 00", 3, 2, backwards},
         {"0", 1, 2, blank},

@@ -446,6 +446,80 @@ class RenderCli(unittest.TestCase):
         with open(log) as f:
             self.assertEqual(f.read(), "0 90 45 7F\n")
 
+    def test_inputs_stop_at_their_limits(self):
+        """A MIDI file and a MIDI log are read up to 16 MiB and no further, and refused beyond it by
+        name and limit; a log's steps end with the timeline's 600 s."""
+        mib16 = 16 * 1024 * 1024
+
+        def midi_of_size(size):
+            # One note and a text event that pads the track to the size.
+            pad = size - 14 - 8 - 8 - 4 - 4 - 4
+            data = bytes([0, 0x90, 69, 100, 0x60, 0x80, 69, 0, 0, 0xFF, 0x01, 0x80 | (pad >> 21),
+                          0x80 | ((pad >> 14) & 0x7F), 0x80 | ((pad >> 7) & 0x7F), pad & 0x7F]) + b"x" * pad
+            data += bytes([0, 0xFF, 0x2F, 0])
+            out = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(data)) + data
+            return out + b"\0" * (size - len(out))  # what follows the last chunk is left alone
+
+        def log_of_size(size):
+            line = b"0 90 45 7F\n1 80 45 00\n"
+            return line + b"#" * (size - len(line) - 1) + b"\n"
+
+        too_large = "%s: larger than 16 MiB (16777216 bytes), the most a %s may hold\n"
+        # The MIDI file is the score; a log plays beside a score of a rest.
+        cases = [
+            ("a MIDI file of 16 MiB", midi_of_size(mib16), None, 0, None),
+            ("a MIDI file of a byte more", midi_of_size(mib16 + 1), None, 1, too_large % ("in.mid", "MIDI file")),
+            ("a log of 16 MiB", None, log_of_size(mib16), 0, None),
+            ("a log of a byte more", None, log_of_size(mib16 + 1), 1, too_large % ("in.log", "MIDI log")),
+            # 16 bytes that would play for an hour.
+            ("a log at one hour", None, b"172800 90 45 7F\n", 1,
+             "in.log:1:1: error: step number past the last step of the timeline's 600 s, 28799\n"),
+        ]
+        out = self.path("x.wav")
+        for name, midi, log, status, message in cases:
+            with self.subTest(name):
+                args = ["--seed", "1", "-o", out]
+                if log is not None:
+                    self.score(log, "in.log")
+                    args += ["--midi-log", "in.log", self.score("r")]
+                else:
+                    self.score(midi, "in.mid")
+                    args += ["in.mid"]
+                r = run(args, cwd=self.dir)
+                self.assertEqual(r.returncode, status, r.stderr)
+                if status != 0:
+                    self.assertEqual(r.stderr.decode(), message)
+                self.assertEqual(os.path.exists(out), status == 0)
+                if status == 0:
+                    self.assertGreater(os.path.getsize(out), 44 + 16000)
+                    os.remove(out)
+        # Endless input.
+        r = run(["--midi-log", "/dev/zero", "-o", out, self.score("c")])
+        self.assertEqual((r.returncode, r.stderr.decode()), (1, too_large % ("/dev/zero", "MIDI log")))
+        piped = subprocess.run(["sh", "-c", '(printf MThd; cat /dev/zero) | "$0" --to-score -', RENDER],
+                               capture_output=True, timeout=120)
+        self.assertEqual((piped.returncode, piped.stdout, piped.stderr.decode()),
+                         (1, b"", too_large % ("<stdin>", "MIDI file")))
+        self.assertFalse(os.path.exists(out))
+
+    def test_out_of_memory_is_not_an_invalid_score(self):
+        """A valid MIDI file of 16 MiB of notes with too little memory to hold them: a status and
+        message of its own."""
+        with open(RENDER, "rb") as f:
+            sanitized = b"__asan_init" in f.read()
+        if sanitized:
+            self.skipTest("AddressSanitizer reserves its shadow memory beyond any limit on the address space")
+        notes = bytes([0, 0x90, 60, 100]) + bytes([0, 60, 100]) * ((16 * 1024 * 1024 - 42) // 3) + bytes([0, 0xFF, 0x2F, 0])
+        song = self.score(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(notes)) + notes,
+                          "notes.mid")
+        r = run(["--to-score", song])
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (100 * 1024 * 1024, resource.RLIM_INFINITY))
+        r = subprocess.run([RENDER, "--to-score", song], capture_output=True, timeout=120, preexec_fn=limited)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (4, b"", b"dorvane-render: out of memory\n"))
+
     def test_usage_errors(self):
         p = self.score("c")
         for args in ([], [p, p], ["--nope", p], ["--octave", "9", p], ["--fm-keys", "1,2", p],

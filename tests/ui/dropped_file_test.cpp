@@ -81,6 +81,21 @@ TEST(DroppedFile, AMidiFileAsItsConvertedScore)
     EXPECT_FALSE(ConvertMidiForBox(broken.c_str(), &text, &cut, &message));
     EXPECT_EQ(message.rfind(broken + ": byte ", 0), 0u) << message;
     EXPECT_EQ(text, "kept");
+
+    // The note, then bytes after the last chunk up to the largest file read, and one more.
+    std::string bytes(35, '\0');
+    std::FILE* file = std::fopen(midi.c_str(), "rb");
+    ASSERT_EQ(std::fread(&bytes[0], 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    bytes.resize(16 * 1048576, '\0');
+    Write("tune.mid", bytes);
+    ASSERT_TRUE(ConvertMidiForBox(midi.c_str(), &text, &cut, &message)) << message;
+    EXPECT_EQ(text, "<a");
+    Write("tune.mid", bytes + '\0');
+    text = "kept";
+    EXPECT_FALSE(ConvertMidiForBox(midi.c_str(), &text, &cut, &message));
+    EXPECT_EQ(message, midi + ": larger than 16 MiB (16777216 bytes), the most a MIDI file may hold");
+    EXPECT_EQ(text, "kept");
     std::remove(midi.c_str());
     std::remove(broken.c_str());
 }

@@ -1,6 +1,6 @@
 // Arbitrary bytes as what a shared address carries: as its fragment and as the inflated share
-// text. Each is accepted or refused with a message naming the address; what is accepted reads back
-// the same once written again.
+// text. Each is accepted or refused with a message naming the address; what is accepted Share
+// takes, and reads back the same once written again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
+    // A score an address gives, Share takes.
+    if (!CheckScoreToShare(score, &message))
+        std::abort();
     const std::string written = WriteShareText(sound, score);
     Sound again = DefaultSound();
     std::string againScore;

@@ -58,6 +58,9 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
         {"dorvane=Zm9v+g", "the shared address: damaged (a character that base64url does not have at position 13 after the #)"},
         {"dorvane=Zm9vY", "the shared address: damaged (it ends in the middle of a byte)"},
         {"dorvane=Zh", "the shared address: damaged (it ends in the middle of a byte)"},
+        // One character more whose bits are all zero: six bits past the last byte.
+        {"dorvane=Zm9vA", "the shared address: damaged (it ends in the middle of a byte)"},
+        {"dorvane=Zm9vYmFyA", "the shared address: damaged (it ends in the middle of a byte)"},
     };
     for (const auto& f : fragments) {
         std::string bytes = "kept";
@@ -66,7 +69,8 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
         EXPECT_EQ(message, f.second);
         EXPECT_EQ(bytes, "kept");
     }
-    const std::pair<std::string, const char*> texts[] = {
+    const std::string v = std::string("{\"dorvane-sound\": 1}\0", 21);
+    const std::pair<std::string, std::string> texts[] = {
         {"{\"dorvane-sound\": 1}", "the shared address: not one that Dorvane made (it holds no sound and score)"},
         {std::string("{\"dorvane-sound\": 1}\0c\0d", 24), "the shared address: its score holds a zero byte"},
         {std::string("{\"dorvane-sound\": 1}\0", 21) + std::string(32768, 'c'),
@@ -75,6 +79,15 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
          "the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads version 1"},
         {std::string("{\"dorvane-sound\": 1, \"controls\": {\"duty\": 0}}") + std::string(1, '\0') + "c",
          "the shared address: controls.duty: 0 is not a whole number from 1 to 99"},
+        // Longer than the box by one byte of a character that begins within it: not cut.
+        {v + std::string(32766, 'c') + "\xC3\xA9", "the shared address: its score is longer than the score box's 32767 characters"},
+        {v + "cde\xFF", "the shared address: its score is not UTF-8 text (its byte 4 is part of no character)"},
+        {v + "c\xC3", "the shared address: its score is not UTF-8 text (its byte 2 is part of no character)"},
+        {v + "\xED\xA0\x80", "the shared address: its score is not UTF-8 text (its byte 1 is part of no character)"},
+        // A name of 500 KB is shown cut.
+        {"{\"dorvane-sound\": 1, \"" + std::string(500000, 'k') + "\": 1}" + std::string(1, '\0') + "c",
+         "the shared address: " + std::string(40, 'k') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
+                                                         "am-wave, controls, fm-keys, am-keys)"},
     };
     for (const auto& t : texts) {
         Sound sound = DefaultSound();
@@ -84,13 +97,39 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
         EXPECT_EQ(message, t.second);
         EXPECT_EQ(score, "kept");
     }
-    // The longest score is taken.
-    const std::string longest = std::string("{\"dorvane-sound\": 1}\0", 21) + std::string(32767, 'c');
+    // The longest score is taken, UTF-8 to its last byte.
+    const std::string longest = v + std::string(32765, 'c') + "\xC3\xA9";
     Sound sound = DefaultSound();
     std::string score;
     std::string message;
     EXPECT_TRUE(ReadShareText(longest.data(), longest.size(), &sound, &score, &message)) << message;
-    EXPECT_EQ(score.size(), 32767u);
+    EXPECT_EQ(score, longest.substr(21));
+}
+
+TEST(ShareText, ShareTakesWhatTheAddressCarriesWholeAndNothingElse)
+{
+    const std::pair<std::string, std::string> scores[] = {
+        {"", ""},
+        {std::string(32767, 'c'), ""},
+        {std::string(32765, 'c') + "\xC3\xA9", ""},
+        {std::string(32768, 'c'), "The score cannot be shared: it is longer than the score box's 32767 characters."},
+        {std::string(32766, 'c') + "\xC3\xA9",
+         "The score cannot be shared: it is longer than the score box's 32767 characters."},
+        {"cd\xC3", "The score cannot be shared: it is not UTF-8 text (its byte 3 is part of no character)."},
+    };
+    for (const auto& s : scores) {
+        std::string message = "none";
+        EXPECT_EQ(CheckScoreToShare(s.first, &message), s.second.empty()) << s.first.size();
+        EXPECT_EQ(message, s.second.empty() ? "none" : s.second);
+        if (s.second.empty()) {
+            // What Share takes, an opened address gives back.
+            const std::string text = WriteShareText(DefaultSound(), s.first);
+            Sound sound = DefaultSound();
+            std::string score;
+            EXPECT_TRUE(ReadShareText(text.data(), text.size(), &sound, &score, &message)) << message;
+            EXPECT_EQ(score, s.first);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a sound file: the reader accepts them or refuses them with a message naming
-// the file, without touching the sound it refuses; what it accepts writes out as a file that reads
-// back to the same sound and the same text.
+// the file, without touching the sound it refuses, and briefly; what it accepts writes out as a
+// file that reads back to the same sound and the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string message;
     if (!ReadSoundText(text, size, "f.json", &sound, &message)) {
         if (message.rfind("f.json: ", 0) != 0 || message.size() <= 8 || std::memcmp(&sound, &before, sizeof sound) != 0)
+            std::abort();
+        // Names and values are shown cut short: the reader's own refusals stay short however long
+        // the file's names are.
+        if (message.rfind("f.json: not valid JSON: ", 0) != 0 && message.size() > 400)
             std::abort();
         return 0;
     }

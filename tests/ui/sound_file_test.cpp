@@ -166,7 +166,7 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
 {
     struct Case {
         std::string text;
-        const char* message;
+        std::string message;
     };
     const std::string v = R"({"dorvane-sound": 1, )";
     const Case cases[] = {
@@ -203,6 +203,19 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         {v + "\"controls\": {\"duty\\u0000\": 25}}",
          "s.json: controls.\"duty\\u0000\": unknown control (known: overdrive, duty, apex, level, octave, "
          "fm-depth, fm-octave, am-depth, am-octave, attack-level, attack, decay, sustain, release)"},
+        // names of 500 KB shown as values are: cut at 40 bytes
+        {v + "\"" + std::string(500000, 'b') + "\": 1}",
+         "s.json: " + std::string(40, 'b') + "...: unknown key (known: dorvane-sound, wave, fm-wave, am-wave, "
+                                             "controls, fm-keys, am-keys)"},
+        {v + "\"controls\": {\"" + std::string(500000, 'd') + "\": 1}}",
+         "s.json: controls." + std::string(40, 'd') + "...: unknown control (known: overdrive, duty, apex, level, "
+                                                      "octave, fm-depth, fm-octave, am-depth, am-octave, "
+                                                      "attack-level, attack, decay, sustain, release)"},
+        {v + "\"a b" + std::string(500000, 'c') + "\": 1}",
+         "s.json: \"a b" + std::string(36, 'c') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
+                                                   "am-wave, controls, fm-keys, am-keys)"},
+        {v + "\"" + std::string(500000, 'w') + "\": 1, \"" + std::string(500000, 'w') + "\": 2}",
+         "s.json: " + std::string(40, 'w') + "...: given twice in one object"},
         // member names given twice
         {v + R"("wave": "sine", "wave": "square"})", "s.json: wave: given twice in one object"},
         {v + R"("controls": {"duty": 25, "duty": 30}})", "s.json: controls.duty: given twice in one object"},

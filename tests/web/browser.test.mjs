@@ -11,6 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
@@ -446,6 +447,10 @@ describe('sound files and shared addresses', () => {
     await fresh.close();
   });
 
+  // A fragment as the page makes one: the share text deflated, in base64url without padding.
+  const fragmentOf = (shareText) => `dorvane=${zlib.deflateRawSync(shareText).toString('base64url')}`;
+  const shareText = (score) => Buffer.concat([Buffer.from('{"dorvane-sound": 1}\0'), Buffer.from(score, 'latin1')]);
+
   test('a broken or foreign address is refused and the page starts from the defaults', async () => {
     const page = await openPage('seed=1');
     const defaults = await panelOf(page);
@@ -456,7 +461,21 @@ describe('sound files and shared addresses', () => {
       ['dorvane=AAAA', 'the shared address: damaged (its data does not decompress)'],
       // A sound of a later version, deflated: {"dorvane-sound": 2} then a zero byte and "c".
       ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMKplSAYA', 'the shared address: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1'],
+      // A score of bytes that are not UTF-8, and one longer than the box.
+      [fragmentOf(shareText('cde\xff')), 'the shared address: its score is not UTF-8 text (its byte 4 is part of no character)'],
+      [fragmentOf(shareText('c'.repeat(32768))), 'the shared address: its score is longer than the score box\'s 32767 characters'],
     ];
+    // An address with one character more whose bits are all zero, after deflated data of each
+    // length modulo 3: six bits past the last byte, or a zero byte after the deflated data.
+    const residues = new Map();
+    for (let n = 1; residues.size < 3; ++n) {
+      const deflated = zlib.deflateRawSync(shareText('cdefgab'.repeat(n)));
+      residues.set(deflated.length % 3, `dorvane=${deflated.toString('base64url')}A`);
+    }
+    for (const [residue, fragment] of residues) {
+      cases.push([fragment, residue === 0 ? 'the shared address: damaged (it ends in the middle of a byte)'
+        : 'the shared address: damaged (its data does not decompress)']);
+    }
     for (const [fragment, message] of cases) {
       const refused = await browser.newPage();
       await refused.goto(`${origin}/index.html?test&seed=1#${fragment}`, { waitUntil: 'load' });
@@ -466,6 +485,31 @@ describe('sound files and shared addresses', () => {
       assert.deepEqual(await panelOf(refused), defaults, fragment);
       await refused.close();
     }
+  });
+
+  test('Share takes a score of 32767 characters whole and refuses a longer one with a message', async () => {
+    const page = await openPage('seed=1');
+    const longest = 'c'.repeat(32767);
+    await page.$eval('#c1501', (box, text) => { box.value = text; }, longest + 'c');
+    await page.click('#share');
+    await waitUntil(page, () => document.getElementById('notice').textContent !== '', { timeout: 5000 });
+    assert.equal(await page.$eval('#notice', (e) => e.textContent),
+      'The score cannot be shared: it is longer than the score box\'s 32767 characters.');
+    assert.equal(await page.$eval('#share-address', (e) => e.value), '');
+    assert.equal(await page.evaluate(() => location.hash), '', 'the address bar keeps no cut score');
+
+    await page.$eval('#c1501', (box, text) => { box.value = text; }, longest);
+    await page.click('#share');
+    await waitUntil(page, () => document.getElementById('share-address').value !== '', { timeout: 5000 });
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), '');
+    const address = await page.$eval('#share-address', (e) => e.value);
+    await page.close();
+    const opened = await browser.newPage();
+    await opened.goto(address, { waitUntil: 'load' });
+    await waitUntil(opened, () => window.dorvaneTest.ready, { timeout: 20000 });
+    assert.equal(await opened.$eval('#notice', (e) => e.textContent), '');
+    assert.equal(await opened.$eval('#c1501', (e) => e.value), longest);
+    await opened.close();
   });
 
   test('Open sound fills the panel, Save sound gives the same file back, a refused file changes nothing', async () => {
@@ -669,6 +713,61 @@ describe('MIDI files', () => {
     await waitUntil(page, () => window.dorvaneTest.midiLoads === 4, { timeout: 20000 });
     assert.equal(await page.$eval('#c1501', (box) => box.value), expected.stdout);
     assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), refused.stderr);
+    // A name longer than the summary shows, of two-byte characters: cut between two of them.
+    const longName = 'é'.repeat(200) + '.mid';
+    await drop(song, longName);
+    await waitUntil(page, () => window.dorvaneTest.midiLoads === 5, { timeout: 20000 });
+    let shown = '';
+    for (const character of longName) {
+      if (Buffer.byteLength(shown + character) > 255) break;
+      shown += character;
+    }
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent),
+      expected.stderr.replace(/^song\.mid/, `${shown}...`));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('files up to 16 MiB convert as dorvane-render converts them, a larger one is refused by name and limit', async () => {
+    // Every track of a file busy with a few notes; the largest file read, all note-ons; a byte more.
+    const track = (events) => chunk('MTrk', [...events, 0, 0xff, 0x2f, 0]);
+    const fewNotes = track([0, 0x90, 60, 100, 0, 64, 100, 0x60, 0x80, 60, 0, 0, 64, 0]);
+    const manyTracks = Buffer.concat([Buffer.from(chunk('MThd', [0, 1, 0xff, 0xff, 0, 96])),
+      ...Array.from({ length: 65535 }, () => Buffer.from(fewNotes))]);
+    const mib16 = 16 * 1024 * 1024;
+    const noteOns = Buffer.alloc(mib16 - 26, 100);
+    noteOns.set([0, 0x90, 60, 100]);
+    let longer = (noteOns.length - 4) % 3;  // notes whose delta time takes two bytes
+    for (let at = 4; at < noteOns.length; at += 3) {
+      if (longer > 0) {
+        noteOns.set([0x80, 0, 60], at++);
+        --longer;
+      } else {
+        noteOns.set([0, 60], at);
+      }
+    }
+    const largest = Buffer.concat([Buffer.from(chunk('MThd', [0, 0, 0, 1, 0, 96])),
+      Buffer.from([...Buffer.from('MTrk'), ...be(noteOns.length + 4, 4)]), noteOns, Buffer.from([0, 0xff, 0x2f, 0])]);
+    assert.equal(largest.length, mib16);
+    const page = await openPage('seed=1');
+    const chooser = await page.$('#midiFile');
+    let loads = 0;
+    for (const [name, bytes] of [['tracks.mid', manyTracks], ['largest.mid', largest],
+      ['too-large.mid', Buffer.concat([largest, Buffer.from([0])])]]) {
+      fs.writeFileSync(path.join(work, name), bytes);
+      const expected = toScore(name);
+      const before = await page.$eval('#c1501', (box) => box.value);
+      await chooser.uploadFile(path.join(work, name));
+      await waitUntil(page, (n) => window.dorvaneTest.midiLoads === n, { timeout: 60000 }, ++loads);
+      assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), expected.stderr, name);
+      assert.equal(await page.$eval('#c1501', (box) => box.value), expected.status === 0 ? expected.stdout : before, name);
+      if (name === 'too-large.mid') {
+        assert.equal(expected.status, 1);
+        assert.equal(expected.stderr, 'too-large.mid: larger than 16 MiB (16777216 bytes), the most a MIDI file may hold');
+      } else {
+        assert.equal(expected.status, 0, expected.stderr);
+      }
+    }
     assert.deepEqual(page.errors, []);
     await page.close();
   });

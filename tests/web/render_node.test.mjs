@@ -32,6 +32,51 @@ function midiSong() {
   const chords = [0, 0x91, 48, 90, 0, 55, 90, 0x81, 0x40, 48, 0, 0, 55, 0, 0, 0x99, 36, 100, 0x60, 36, 0, 0, 0xff, 0x2f, 0];
   return Buffer.from([...chunk('MThd', [0, 1, 0, 2, 0, 96]), ...chunk('MTrk', melody), ...chunk('MTrk', chords)]);
 }
+// A Standard MIDI File of these tracks, each a list of bytes: delta times and events, End of
+// Track added.
+function midiFile(format, tracks) {
+  const be = (value, bytes) => Array.from({ length: bytes }, (_, i) => (value >>> (8 * (bytes - 1 - i))) & 0xff);
+  const parts = [Buffer.from([...Buffer.from('MThd'), ...be(6, 4), ...be(format, 2), ...be(tracks.length, 2), 0, 96])];
+  for (const track of tracks) {
+    const data = Buffer.concat([Buffer.from(track), Buffer.from([0, 0xff, 0x2f, 0])]);
+    parts.push(Buffer.from([...Buffer.from('MTrk'), ...be(data.length, 4)]), data);
+  }
+  return Buffer.concat(parts);
+}
+
+// Large files that are valid, and the limits, which need more memory than the wasm build starts
+// with: every track of a file busy with a few notes; one track of 170000 notes; the largest file
+// read, all note-ons, and one byte more.
+const fewNotes = [0, 0x90, 60, 100, 0, 64, 100, 0x60, 0x80, 60, 0, 0, 64, 0];
+const manyTracks = midiFile(1, Array.from({ length: 65535 }, () => fewNotes));
+const notePairs = [];
+for (let i = 0; i < 170000; ++i) notePairs.push(0, 0x90, 36 + (i % 48), 100, 1, 0x80, 36 + (i % 48), 0);
+const longTrack = midiFile(0, [notePairs]);
+const mib16 = 16 * 1024 * 1024;
+// The header chunk, the track chunk's header and End of Track take 26 bytes; a note-on, then notes
+// in running status, of 3 bytes each or 4 with a delta time written in two bytes, fill the rest.
+const noteOns = Buffer.alloc(mib16 - 26, 100);
+noteOns.set([0, 0x90, 60, 100]);
+let longer = (noteOns.length - 4) % 3;
+for (let at = 4; at < noteOns.length; at += 3) {
+  if (longer > 0) {
+    noteOns.set([0x80, 0, 60], at++);
+    --longer;
+  } else {
+    noteOns.set([0, 60], at);
+  }
+}
+const largest = midiFile(0, [noteOns]);
+assert.equal(largest.length, mib16);
+const tooLarge = Buffer.concat([largest, Buffer.from([0])]);
+// A sound file of 1 MiB, nearly all of it the name of a control it does not have.
+const soundHead = '{"dorvane-sound": 1, "controls": {"';
+const soundTail = '": 25}}';
+const longName = soundHead + 'd'.repeat(1048576 - soundHead.length - soundTail.length) + soundTail;
+// A MIDI log of 16 MiB: a note, then a comment to the limit.
+const logNote = '0 90 45 7F\n12 80 45 00\n';
+const longLog = logNote + '#'.repeat(mib16 - logNote.length - 1) + '\n';
+
 const song = midiSong();
 const brokenSong = Buffer.from(song);
 brokenSong[14 + 8 + 8 + 1] = 0xf4;  // the first note's status
@@ -109,19 +154,30 @@ const cases = [
   { name: 'split-key-list', score: 'c', options: ['--fm-keys', '57', '64'], said: 'as in --fm-keys 57,64' },
   { name: 'missing-folder', score: 'c', output: path.join(work, 'missing', 'out.wav'), options: ['--seed', '1'],
     said: `there is no folder '${path.join(work, 'missing')}'` },
+  { name: 'midi-many-tracks', converted: true, score: manyTracks, file: 'tracks.mid', options: ['--seed', '7'] },
+  { name: 'midi-many-tracks-to-score', converted: true, score: manyTracks, file: 'tracks.mid', options: ['--to-score'] },
+  { name: 'midi-long-track-to-score', converted: true, score: longTrack, file: 'long.mid', options: ['--to-score'] },
+  { name: 'midi-largest-to-score', converted: true, score: largest, file: 'largest.mid', options: ['--to-score'] },
+  { name: 'midi-too-large', score: tooLarge, file: 'too-large.mid', options: ['--seed', '1'] },
+  { name: 'sound-long-name', score: 'c', files: { 'long-name.json': longName }, options: ['--sound', 'long-name.json'] },
+  { name: 'midi-log-largest', score: 'r', midiLog: longLog, options: ['--seed', '1'] },
+  { name: 'midi-log-endless', score: 'c', options: ['--midi-log', '/dev/zero'] },
+  { name: 'midi-too-large-stdin', stdin: Buffer.concat([Buffer.from('MThd'), Buffer.alloc(mib16)]), options: ['--to-score'] },
 ];
 
-function run(command, args) {
-  const result = spawnSync(command[0], [...command.slice(1), ...args], { encoding: 'latin1', cwd: work });
+function run(command, args, input) {
+  const result = spawnSync(command[0], [...command.slice(1), ...args],
+    { encoding: 'latin1', cwd: work, maxBuffer: 64 * 1024 * 1024, input });
   assert.equal(result.error, undefined);
   return result;
 }
 
 for (const c of cases) {
   test(`${c.name}: the wasm build writes what the native one writes`, () => {
-    const scoreFile = path.join(work, c.file ?? `${c.name}.txt`);
-    fs.writeFileSync(scoreFile, c.score);
+    const scoreFile = c.stdin !== undefined ? '-' : path.join(work, c.file ?? `${c.name}.txt`);
+    if (c.stdin === undefined) fs.writeFileSync(scoreFile, c.score);
     const options = [...c.options];
+    for (const [name, data] of Object.entries(c.files ?? {})) fs.writeFileSync(path.join(work, name), data);
     if (c.midiLog !== undefined) {
       const logFile = path.join(work, `${c.name}.log`);
       fs.writeFileSync(logFile, c.midiLog);
@@ -130,7 +186,8 @@ for (const c of cases) {
     const outputs = {};
     for (const [kind, command] of [['native', [native]], ['wasm', [process.execPath, '--no-experimental-fetch', wasm]]]) {
       const output = c.output ?? path.join(work, `${c.name}-${kind}.wav`);
-      const result = run(command, [...options, '-o', output, scoreFile]);
+      const toScore = options.includes('--to-score');
+      const result = run(command, [...options, ...(toScore ? [] : ['-o', output]), scoreFile], c.stdin);
       outputs[kind] = {
         status: result.status,
         stdout: result.stdout,
@@ -144,6 +201,7 @@ for (const c of cases) {
     assert.equal(w.stderr, n.stderr);
     if (c.said !== undefined) assert.ok(n.stderr.includes(c.said), `the message: ${n.stderr}`);
     assert.equal(w.file === null, n.file === null);
+    if (c.converted) assert.match(n.stderr, /notes on/, 'the file is converted');
     if (n.file !== null) {
       assert.ok(n.file.length > 44 + 16000, 'the case renders sound');
       assert.equal(w.file.length, n.file.length, 'file size');

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
@@ -244,8 +246,26 @@ TEST_F(SoundFilesTest, ADroppedFileIsASoundOrAScore)
     const std::vector<ClosedBox> refused = TakeClosedBoxes();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text.rfind(broken + ": byte ", 0), 0u) << refused[0].text;
+    // One larger than the 16 MiB read, the note and then zero bytes after its chunks, is refused
+    // by name and limit, and so is a sound file of a name of 500 KB, its name cut short.
+    std::string bytes = ReadFile(midi);
+    bytes.resize(16 * 1048576 + 1, '\0');
+    const std::string large = WriteFile("large.mid", bytes);
+    const std::string longName = WriteFile("long-name.json", "{\"dorvane-sound\": 1, \"" + std::string(500000, 'k') + "\": 1}");
+    const std::pair<std::string, std::string> refusals[] = {
+        {large, large + ": larger than 16 MiB (16777216 bytes), the most a MIDI file may hold"},
+        {longName, longName + ": " + std::string(40, 'k') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
+                                                          "am-wave, controls, fm-keys, am-keys)"},
+    };
+    for (const auto& r : refusals) {
+        Drop(r.first);
+        EXPECT_EQ(ScoreBoxText(), "<a");
+        const std::vector<ClosedBox> shown = TakeClosedBoxes();
+        ASSERT_EQ(shown.size(), 1u) << r.first;
+        EXPECT_EQ(shown[0].text, r.second);
+    }
 
-    for (const std::string& path : {sound, score, longScore, midi, broken})
+    for (const std::string& path : {sound, score, longScore, midi, broken, large, longName})
         std::remove(path.c_str());
 }
 
