@@ -95,7 +95,8 @@ void SuggestStandardInput(const char* text)
 #ifdef _WIN32
     // A command prompt (cmd.exe) keeps quotes, and its echo writes every space up to a "|" or
     // "&&": the text goes bare, right against them. Each side of a pipe reads its command a second
-    // time, and would take an escaped "<" or ">" for a redirection: such a text goes through a file.
+    // time, and would take an escaped "<" or ">" for a redirection: such a text goes through a file,
+    // out.txt beside the out.wav that either command writes.
     if (std::strpbrk(text, "<>") == nullptr) {
         std::fprintf(stderr,
                      "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
@@ -103,14 +104,14 @@ void SuggestStandardInput(const char* text)
                      programName, text, text, programName);
         return;
     }
-    std::fprintf(stderr, "%s: SCORE is a file; to render the text '%s' itself, write it to a file first: >score.txt echo ",
+    std::fprintf(stderr, "%s: SCORE is a file; to render the text '%s' itself, write it to a file first: >out.txt echo ",
                  programName, text);
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c == '<' || *c == '>')
             std::fputc('^', stderr);
         std::fputc(*c, stderr);
     }
-    std::fprintf(stderr, "&& %s.exe -o out.wav score.txt\n", programName);
+    std::fprintf(stderr, "&& %s.exe -o out.wav out.txt\n", programName);
 #else
     std::fprintf(stderr,
                  "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
