@@ -6,6 +6,8 @@
   check_package.py zip ZIP DIR VERSION  unpacks ZIP into the empty DIR and checks what it holds
   check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the command lines of the
                                          guide.html's renderer examples in cmd.exe under Wine
+  check_package.py help-examples DIR    runs the examples of dorvane-render.exe --help in DIR that
+                                         need no other file, in cmd.exe under Wine
   check_package.py man DIR              the man pages made in DIR keep the Linux instructions
   check_package.py hint DIR TEXT        gives dorvane-render.exe in DIR the score TEXT for a file
                                          name, and runs the command its hint names in cmd.exe
@@ -186,6 +188,29 @@ def guide_commands(folder):
         fail("only %d of the guide's renderer examples ran" % ran)
 
 
+def help_examples(folder):
+    """The Windows build's --help shows command lines for a command prompt: no quotes, and the
+    scale it writes with echo renders."""
+    r = subprocess.run(["wine", "dorvane-render.exe", "--help"], cwd=folder, stdin=subprocess.DEVNULL,
+                       capture_output=True)
+    text = r.stdout.decode("utf-8", "replace").replace("\r", "")
+    examples = [l.strip() for l in text[text.index("\nExample"):].split("\n")[2:] if l.strip()]
+    if r.returncode != 0 or len(examples) < 4:
+        fail("dorvane-render.exe --help: status %d, examples %r" % (r.returncode, examples))
+    for line in examples:
+        if "'" in line or not COMMAND.match(line):
+            fail("dorvane-render.exe --help: %r is no command for a command prompt" % line)
+    for name in ("scale.txt", "scale.wav"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    for line in examples[:2]:
+        status, said = cmd(folder, line)
+        if status != 0:
+            fail("%s: status %d in cmd.exe: %s" % (line, status, said))
+        print("ran: " + line)
+    check_wave(os.path.join(folder, "scale.wav"), 2.5)
+
+
 def hint(folder, text):
     """A score's text given for its file name: the command of the hint writes the scale in cmd.exe."""
     r = subprocess.run(["wine", "dorvane-render.exe", text], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
@@ -213,13 +238,15 @@ def main(argv):
         check_zip(argv[1], argv[2], argv[3])
     elif len(argv) == 2 and argv[0] == "guide-commands":
         guide_commands(argv[1])
+    elif len(argv) == 2 and argv[0] == "help-examples":
+        help_examples(argv[1])
     elif len(argv) == 2 and argv[0] == "man":
         check_man(argv[1])
     elif len(argv) == 3 and argv[0] == "hint":
         hint(argv[1], argv[2])
     else:
         fail("usage: check_package.py imports EXE... | wave FILE MIN_SECONDS | zip ZIP DIR VERSION | "
-             "guide-commands DIR | man DIR | hint DIR TEXT")
+             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT")
 
 
 if __name__ == "__main__":

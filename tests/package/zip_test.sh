@@ -28,9 +28,11 @@ fi
 printf 't100o4l8cdefgab>c4' > scale.txt
 wine dorvane-render.exe --seed 1 --tail -o scale.wav scale.txt </dev/null
 check wave scale.wav 2.5
-# The guide's renderer examples as a command prompt runs them, and the hint for a score given as
-# the file's name, with and without a character that the prompt would take for a redirection.
+# The guide's renderer examples and those of --help as a command prompt runs them, and the hint
+# for a score given as the file's name, with and without a character that the prompt would take
+# for a redirection.
 check guide-commands .
+check help-examples .
 check hint . cdefgabc
 check hint . 't100o4l8cdefgab>c4'
 
