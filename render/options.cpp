@@ -154,7 +154,20 @@ const char usageTail[] =
     "most its last second: its header is brought up to date every second of sound. FLAC and Ogg\n"
     "Vorbis and Opus files are readable up to the last page or frame the encoder wrote; an MP3 file\n"
     "up to its last whole frame.\n"
-    "\n"
+    "\n";
+
+// In the shell's own words. A command prompt (cmd.exe) keeps quotes and escapes ">" with "^"; the
+// redirection comes first, so that no space, and no digit before it, is taken into the file.
+const char usageExamples[] =
+#ifdef _WIN32
+    "Example, in a command prompt:\n"
+    "  >scale.txt echo t100o4l8cdefgab^>c4\n"
+    "  dorvane-render.exe --wave square --duty 25 --seed 1 --tail -o scale.wav scale.txt\n"
+    "  dorvane-render.exe --seed 1 -o song.wav song.mid\n"
+    "  dorvane-render.exe --to-score song.mid > song.txt\n"
+    "  dorvane-render.exe --wave square --duty 25 --fm-keys 57,64 --save-sound bright.json\n"
+    "  dorvane-render.exe --sound bright.json --release 60 --seed 1 -o scale.wav scale.txt\n";
+#else
     "Example:\n"
     "  echo 't100o4l8cdefgab>c4' > scale.txt\n"
     "  dorvane-render --wave square --duty 25 --seed 1 --tail -o scale.wav scale.txt\n"
@@ -162,6 +175,7 @@ const char usageTail[] =
     "  dorvane-render --to-score song.mid > song.txt\n"
     "  dorvane-render --wave square --duty 25 --fm-keys 57,64 --save-sound bright.json\n"
     "  dorvane-render --sound bright.json --release 60 --seed 1 -o scale.wav scale.txt\n";
+#endif
 
 // The usage text's columns: the synopsis from column 2, its help from column 23.
 constexpr int HelpColumn = 23;
@@ -347,6 +361,7 @@ void PrintUsage()
     std::fputs(usageOptionsEnd, stdout);
     PrintFormatTable();
     std::fputs(usageTail, stdout);
+    std::fputs(usageExamples, stdout);
 }
 
 // A whole decimal number within [minimum, maximum]; no spaces, an optional sign.

@@ -92,6 +92,37 @@ bool LooksLikeNotation(const char* text)
     return note;
 }
 
+// How to render a text that was given where the score file's name goes, in the shell's own words.
+void SuggestStandardInput(const char* text)
+{
+#ifdef _WIN32
+    // A command prompt (cmd.exe) keeps quotes, and its echo writes every space up to a "|" or
+    // "&&": the text goes bare, right against them. Each side of a pipe reads its command a second
+    // time, and would take an escaped "<" or ">" for a redirection: such a text goes through a file,
+    // out.txt beside the out.wav that either command writes.
+    if (std::strpbrk(text, "<>") == nullptr) {
+        std::fprintf(stderr,
+                     "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
+                     "echo %s| %s.exe -o out.wav -\n",
+                     programName, text, text, programName);
+        return;
+    }
+    std::fprintf(stderr, "%s: SCORE is a file; to render the text '%s' itself, write it to a file first: >out.txt echo ",
+                 programName, text);
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '<' || *c == '>')
+            std::fputc('^', stderr);
+        std::fputc(*c, stderr);
+    }
+    std::fprintf(stderr, "&& %s.exe -o out.wav out.txt\n", programName);
+#else
+    std::fprintf(stderr,
+                 "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
+                 "echo '%s' | %s -o out.wav -\n",
+                 programName, text, text, programName);
+#endif
+}
+
 }  // namespace
 
 std::string OtherKindRefusal(FileKind kind, const char* what)
@@ -116,11 +147,9 @@ int LoadScore(const char* path, const char* scoreName, std::vector<uint8_t>* mid
     if (!read) {
         const int why = errno;
         std::fprintf(stderr, "%s: cannot read %s: %s\n", programName, scoreName, std::strerror(why));
-        if (why == ENOENT && LooksLikeNotation(path))
-            std::fprintf(stderr,
-                         "%s: SCORE is a file; to render the text '%s' itself, pass it through standard "
-                         "input: echo '%s' | %s -o out.wav -\n",
-                         programName, path, path, programName);
+        // No such file; on Windows, a name with "<" or ">" in it cannot be one.
+        if ((why == ENOENT || why == EINVAL) && LooksLikeNotation(path))
+            SuggestStandardInput(path);
         return ExitFile;
     }
     if (!midi->empty())

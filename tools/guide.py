@@ -3,9 +3,16 @@
 in: "#" to "###" headings, paragraphs, "-" and "1." lists (continued by indented lines), tables of
 "|" rows, fenced and indented code blocks, and `code`, **bold**, *italic* and [text](target) inline.
 
+Text for one system only sits between a line "<!-- windows -->" or "<!-- linux -->" and a line
+"<!-- end -->": the Windows zip's HTML page takes the first, the Debian package's man pages and the
+page's Help (served from a clone on Linux) the second; every other line is in all of them.
+
+Usage:
   guide.py man NAME SECTION SUMMARY VERSION OUT FILE.md...   one man page of the files, in order
-  guide.py html VERSION OUT FILE.md...                        one HTML page of the files, in order
-  guide.py fragment OUT FILE.md...                            the same without <html> around it
+  guide.py html VERSION OUT FILE.md...                        one HTML page of the files, in order,
+                                                              for the Windows zip
+  guide.py fragment OUT FILE.md...                            the same without <html> around it,
+                                                              for the page's Help
 """
 import html
 import os
@@ -17,6 +24,35 @@ INLINE = re.compile(r"`([^`]+)`|\*\*(.+?)\*\*|\*([^*\s][^*]*?)\*|\[([^\]]+)\]\((
 
 def slug(title):
     return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
+
+
+SYSTEMS = ("windows", "linux")
+MARK = re.compile(r"<!-- *(\w+) *-->")
+
+
+def for_system(path, system):
+    """The file's text for one system: the lines marked for another one left out, and the marks."""
+    kept = []
+    inside = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for number, line in enumerate(lines, 1):
+        m = MARK.fullmatch(line.strip())
+        if m is None:
+            if inside in (None, system):
+                kept.append(line)
+            continue
+        word = m.group(1)
+        if word in SYSTEMS and inside is None:
+            inside = word
+        elif word == "end" and inside is not None:
+            inside = None
+        else:
+            sys.exit("%s:%d: %s where %s" % (path, number, line.strip(),
+                                              "a part for one system ends" if inside else "no part is open"))
+    if inside is not None:
+        sys.exit("%s: the part for %s is not ended by <!-- end -->" % (path, inside))
+    return "\n".join(kept)
 
 
 def blocks(text):
@@ -114,31 +150,30 @@ def man(name, section, summary, version, files):
     out = ["'\\\" t", '.TH "%s" "%s" "" "Dorvane %s" "Dorvane"' % (name.upper(), section, version),
            ".SH NAME", "%s \\- %s" % (roff_text(name), roff_text(summary))]
     for path in files:
-        with open(path, encoding="utf-8") as f:
-            for kind, payload in blocks(f.read()):
-                if kind == "heading":
-                    level, title = payload
-                    request = ".SH" if level == 1 else ".SS" if level == 2 else ".TP\n.B"
-                    out.append('%s "%s"' % (request, roff_inline(title.upper() if level == 1 else title)))
-                elif kind == "para":
-                    out += [".PP", roff_line(roff_inline(payload))]
-                elif kind == "code":
-                    out += [".PP", ".RS 4", ".nf"]
-                    out += [roff_line(roff_text(l)) for l in payload.split("\n")]
-                    out += [".fi", ".RE"]
-                elif kind == "list":
-                    ordered, items = payload
-                    for n, item in enumerate(items, 1):
-                        out += ['.IP "%s" 4' % ("%d." % n if ordered else "\\(bu"), roff_line(roff_inline(item))]
-                elif kind == "table":
-                    columns = len(payload[0])
-                    out += [".PP", ".na", ".TS", "allbox tab(\t);", " ".join(["lx"] * columns) + "."]
-                    for r, row in enumerate(payload):
-                        cells = ["T{\n%s\nT}" % roff_line(roff_inline(c.replace("\\|", "|"))) for c in row]
-                        out.append("\t".join(cells))
-                        if r == 0:
-                            out += [".T&", " ".join(["lx"] * columns) + "."]
-                    out += [".TE", ".ad"]
+        for kind, payload in blocks(for_system(path, "linux")):
+            if kind == "heading":
+                level, title = payload
+                request = ".SH" if level == 1 else ".SS" if level == 2 else ".TP\n.B"
+                out.append('%s "%s"' % (request, roff_inline(title.upper() if level == 1 else title)))
+            elif kind == "para":
+                out += [".PP", roff_line(roff_inline(payload))]
+            elif kind == "code":
+                out += [".PP", ".RS 4", ".nf"]
+                out += [roff_line(roff_text(l)) for l in payload.split("\n")]
+                out += [".fi", ".RE"]
+            elif kind == "list":
+                ordered, items = payload
+                for n, item in enumerate(items, 1):
+                    out += ['.IP "%s" 4' % ("%d." % n if ordered else "\\(bu"), roff_line(roff_inline(item))]
+            elif kind == "table":
+                columns = len(payload[0])
+                out += [".PP", ".na", ".TS", "allbox tab(\t);", " ".join(["lx"] * columns) + "."]
+                for r, row in enumerate(payload):
+                    cells = ["T{\n%s\nT}" % roff_line(roff_inline(c.replace("\\|", "|"))) for c in row]
+                    out.append("\t".join(cells))
+                    if r == 0:
+                        out += [".T&", " ".join(["lx"] * columns) + "."]
+                out += [".TE", ".ad"]
     return "\n".join(out) + "\n"
 
 
@@ -164,12 +199,11 @@ def html_inline(s, anchors):
     return "".join(parts)
 
 
-def fragment(files):
+def fragment(files, system):
     parsed = []
     anchors = {}
     for path in files:
-        with open(path, encoding="utf-8") as f:
-            b = blocks(f.read())
+        b = blocks(for_system(path, system))
         parsed.append(b)
         titles = [p[1] for k, p in b if k == "heading" and p[0] == 1]
         if titles:
@@ -202,10 +236,10 @@ table { border-collapse: collapse; } td, th { border: 1px solid #aaa; padding: 2
 pre { background: #f4f4f4; padding: 4px 8px; overflow-x: auto; } code { background: #f4f4f4; }"""
 
 
-def page(version, files):
+def page(version, files, system):
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             "<title>Dorvane %s: user's guide</title>\n<style>\n%s\n</style>\n</head>\n<body>\n%s</body>\n</html>\n"
-            % (html.escape(version), STYLE, fragment(files)))
+            % (html.escape(version), STYLE, fragment(files, system)))
 
 
 def write(path, text):
@@ -214,15 +248,18 @@ def write(path, text):
 
 
 def main(argv):
-    if len(argv) >= 7 and argv[0] == "man":
+    if argv[:1] in (["-h"], ["--help"]):
+        print(__doc__.strip("\n"))
+    elif len(argv) >= 7 and argv[0] == "man":
         _, name, section, summary, version, out = argv[:6]
         write(out, man(name, section, summary, version, argv[6:]))
     elif len(argv) >= 4 and argv[0] == "html":
-        write(argv[2], page(argv[1], argv[3:]))
+        write(argv[2], page(argv[1], argv[3:], "windows"))
     elif len(argv) >= 3 and argv[0] == "fragment":
-        write(argv[1], fragment(argv[2:]))
+        write(argv[1], fragment(argv[2:], "linux"))
     else:
-        sys.exit(__doc__)
+        print(__doc__.strip("\n"), file=sys.stderr)
+        sys.exit(2)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# Usage: bash tools/package.sh
 # Builds the release packages: the Windows zip from the windows preset and the Debian package
 # from the native preset, which takes the windows preset's dorvane.exe. Prints their paths.
 # Expects tools/setup.sh to have run.
 set -euo pipefail
+source "$(dirname "$0")/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)

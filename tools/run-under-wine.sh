@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
+# Usage: bash tools/run-under-wine.sh PROGRAM ARGS...
 # Runs a Windows test program under Wine: the cross build's launcher for its tests.
 # Every test program prints a line as soon as it starts. One that ends with an error before it
 # printed anything never started: Wine failed to bring it up. That is said, with Wine's status,
 # and the program is started once more. Whatever a program printed stands as its result.
-# Usage: run-under-wine.sh PROGRAM ARGS...
 set -uo pipefail
+source "$(dirname "$0")/usage.sh" "$@"
 printed=$(mktemp "${TMPDIR:-/tmp}/dorvane-printed.XXXXXX")
 trap 'rm -f "$printed"' EXIT
 for attempt in 1 2; do

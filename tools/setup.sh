@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
+# Usage: bash tools/setup.sh [run|web]
 # Installs what is needed from Debian's packages; skips what is already there.
 #   setup.sh        everything the builds and the tests need, the browser tests' npm packages too
 #   setup.sh run    only what building and starting the window needs (tools/run.sh)
 #   setup.sh web    only what building and serving the page needs (tools/web.sh)
 set -euo pipefail
+source "$(dirname "$0")/usage.sh" "$@"
 
 # Building dorvane.exe (the windows preset configures its tests too, hence googletest) and
-# starting it under Wine with Japanese labels; python3 makes the guide.
+# starting it under Wine with Japanese labels; python3 makes the guide. The native renderer beside
+# it: the host's compiler, the JSON headers and the libraries of its formats, rates and --play.
 run_packages=(
   cmake make python3 googletest g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-ipafont-gothic
+  g++ pkgconf nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev
 )
 web_packages=(cmake make python3 emscripten nodejs)
 test_packages=(
-  ninja-build g++ libbenchmark-dev clang libclang-rt-dev
+  ninja-build libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
-  nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev python3-mido
+  python3-mido
   flac vorbis-tools opus-tools mpg123 lintian linux-perf shared-mime-info
 )
 
@@ -23,7 +27,7 @@ case "${1-}" in
   run) packages=("${run_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
   "") packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: setup.sh [run|web]" >&2; exit 2 ;;
+  *) echo "setup.sh: no part named '$1'" >&2; dorvane_usage >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# Usage: bash tools/test.sh
 # Sets up what is missing, builds the native, sanitizer, Windows and WebAssembly presets and the
 # release packages, and runs every test: the native tests, the same tests under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the WebAssembly build (its page in headless Chromium and its
 # dorvane-render under Node, against the native one), the Debian package installed and removed
 # again, and the Windows build's tests under Wine on a virtual display, the Windows zip among them.
 set -euo pipefail
+source "$(dirname "$0")/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# Usage: bash tools/web.sh
 # Sets up what is missing, builds the web preset and serves the page on this machine only.
 # PORT picks the port (default 8048).
 set -euo pipefail
+source "$(dirname "$0")/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh web

@@ -1,6 +1,14 @@
+# Usage: source tools/wine-env.sh; wine_env_start
 # Sourced by the scripts that run Windows programs: a throw-away Wine prefix and HOME, a virtual
 # X display, and an ALSA default device that writes everything played to $DORVANE_CAPTURE.
 # Call wine_env_start once; wine_env_stop (also run on exit) ends the display and the wineserver.
+
+# Run rather than sourced, it only tells how it is used.
+if [ "${BASH_SOURCE[0]-}" = "$0" ]; then
+  source "$(dirname "$0")/usage.sh" "$@"
+  echo "wine-env.sh is sourced, not run: source tools/wine-env.sh; wine_env_start" >&2
+  exit 2
+fi
 
 wine_env_start() {
   DORVANE_WINE_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-wine.XXXXXX")

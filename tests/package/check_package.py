@@ -4,7 +4,16 @@
   check_package.py wave FILE MIN_SECONDS a WAV file of the renderer: Python's wave module reads it,
                                          16-bit stereo at 192000 Hz, whole buffers, not silent
   check_package.py zip ZIP DIR VERSION  unpacks ZIP into the empty DIR and checks what it holds
+  check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the command lines of the
+                                         guide.html's renderer examples in cmd.exe under Wine
+  check_package.py help-examples DIR    runs the examples of dorvane-render.exe --help in DIR that
+                                         need no other file, in cmd.exe under Wine
+  check_package.py man DIR              the man pages made in DIR keep the Linux instructions
+  check_package.py hint DIR TEXT        gives dorvane-render.exe in DIR the score TEXT for a file
+                                         name, and runs the command its hint names in cmd.exe
 """
+import gzip
+import html
 import os
 import re
 import struct
@@ -85,6 +94,139 @@ def check_zip(path, folder, version):
                  "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"):
         if text not in guide:
             fail("guide.html lacks %r" % text)
+    check_guide(os.path.join(folder, top, "guide.html"))
+
+
+# What only Linux users are told: the clone's scripts, the man pages, the Debian package.
+LINUX_ONLY = ["bash tools/", "man dorvane", "apt-get", "dpkg", "Debian", "wine "]
+# The words a command line of the guide begins with; the other lines of a block are what it prints.
+COMMAND = re.compile(r"(>\S+ )?(dorvane-render\.exe|dorvane\.exe|echo)( |$)")
+
+
+def guide_blocks(text):
+    return [html.unescape(b) for b in re.findall(r"<pre>(.*?)</pre>", text, re.S)]
+
+
+def check_guide(path):
+    """The zip's guide speaks to Windows users: none of the Linux instructions, and command lines
+    that a command prompt runs as they are written."""
+    with open(path, encoding="utf-8") as f:
+        guide = f.read()
+    text = html.unescape(re.sub(r"<[^>]+>", "", guide))
+    for words in LINUX_ONLY:
+        if words in text:
+            fail("guide.html tells Windows users %r" % words)
+    commands = [l for b in guide_blocks(guide) for l in b.split("\n") if COMMAND.match(l)]
+    if len(commands) < 8:
+        fail("guide.html: only %d command lines" % len(commands))
+    for line in commands:
+        # cmd.exe keeps quotes, and echo writes the space before a "|" into the score.
+        if "'" in line or "/dev/" in line or re.match(r"echo .* \|", line):
+            fail("guide.html: %r is no command for a command prompt" % line)
+
+
+# Per man page, lines of the Linux instructions it keeps (roff's "-" is "\-"), and of the
+# Windows ones that only the zip's guide has.
+MAN_PAGES = {
+    "dorvane.1": (["bash tools/run.sh", "LC_ALL=ja_JP.UTF\\-8 wine dorvane.exe", 'slave.pcm "null"'],
+                  ["prompt's folder"]),
+    "dorvane-render.1": (["echo 't100o4l8cdefgab>c4' > scale.txt", "\\-o /dev/null \\-"], [">scale.txt echo"]),
+    "dorvane-score.7": (["bash tools/web.sh", "dorvane\\-render \\-o /dev/null score.txt"], ["\\-o NUL"]),
+}
+
+
+def check_man(folder):
+    for name, (kept, left_out) in MAN_PAGES.items():
+        with gzip.open(os.path.join(folder, name + ".gz"), "rt", encoding="utf-8") as f:
+            page = f.read()
+        for text in kept:
+            if text not in page:
+                fail("%s lacks %r" % (name, text))
+        for text in left_out + ["<!--"]:
+            if text in page:
+                fail("%s has %r, which is not for Linux" % (name, text))
+    print("man pages: " + ", ".join(sorted(MAN_PAGES)))
+
+
+def cmd(folder, line):
+    """One command line in cmd.exe under Wine, in folder: (status, what it printed)."""
+    r = subprocess.run(["wine", "cmd", "/c", line], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace").replace("\r", "")
+
+
+def guide_commands(folder):
+    """The renderer's examples of the zip's guide, run in order as a user in a command prompt runs
+    them, each printing the lines the guide shows after it. Not run: pipes into other programs."""
+    with open(os.path.join(folder, "guide.html"), encoding="utf-8") as f:
+        guide = f.read()
+    section = guide[guide.index('<h1 id="the-renderer">'):]
+    section = section[:section.index("<h1", 1)]
+    ran = 0
+    for block in guide_blocks(section):
+        lines = block.split("\n")
+        for i, line in enumerate(lines):
+            if not COMMAND.match(line):
+                continue
+            shown = []
+            for after in lines[i + 1:]:
+                if COMMAND.match(after):
+                    break
+                shown.append(after)
+            if re.search(r"\| (?!dorvane-render\.exe)", line):
+                print("not run (another program): " + line)
+                continue
+            status, said = cmd(folder, line)
+            refused = any(l.startswith("dorvane-render: ") for l in shown)
+            if (status != 0) != refused:
+                fail("%s: status %d in cmd.exe: %s" % (line, status, said))
+            for expected in shown:
+                if expected not in said.split("\n"):
+                    fail("%s: printed %r, not the guide's %r" % (line, said, expected))
+            print("ran: " + line)
+            ran += 1
+    if ran < 5:
+        fail("only %d of the guide's renderer examples ran" % ran)
+
+
+def help_examples(folder):
+    """The Windows build's --help shows command lines for a command prompt: no quotes, and the
+    scale it writes with echo renders."""
+    r = subprocess.run(["wine", "dorvane-render.exe", "--help"], cwd=folder, stdin=subprocess.DEVNULL,
+                       capture_output=True)
+    text = r.stdout.decode("utf-8", "replace").replace("\r", "")
+    examples = [l.strip() for l in text[text.index("\nExample"):].split("\n")[2:] if l.strip()]
+    if r.returncode != 0 or len(examples) < 4:
+        fail("dorvane-render.exe --help: status %d, examples %r" % (r.returncode, examples))
+    for line in examples:
+        if "'" in line or not COMMAND.match(line):
+            fail("dorvane-render.exe --help: %r is no command for a command prompt" % line)
+    for name in ("scale.txt", "scale.wav"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    for line in examples[:2]:
+        status, said = cmd(folder, line)
+        if status != 0:
+            fail("%s: status %d in cmd.exe: %s" % (line, status, said))
+        print("ran: " + line)
+    check_wave(os.path.join(folder, "scale.wav"), 2.5)
+
+
+def hint(folder, text):
+    """A score's text given for its file name: the command of the hint writes the scale in cmd.exe."""
+    r = subprocess.run(["wine", "dorvane-render.exe", text], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    said = r.stderr.decode("utf-8", "replace").replace("\r", "")
+    m = re.search(r"SCORE is a file; to render the text '(.*)' itself, [^:]*: (.*)$", said, re.M)
+    if r.returncode != 3 or m is None or m.group(1) != text:
+        fail("dorvane-render.exe %s: status %d, no hint: %r" % (text, r.returncode, said))
+    command = m.group(2)
+    out = os.path.join(folder, "out.wav")
+    if os.path.exists(out):
+        os.remove(out)
+    status, printed = cmd(folder, command)
+    if status != 0 or printed:
+        fail("the hint %r: status %d in cmd.exe: %r" % (command, status, printed))
+    print("hint: " + command)
+    check_wave(out, 2.5)
 
 
 def main(argv):
@@ -94,8 +236,17 @@ def main(argv):
         check_wave(argv[1], float(argv[2]))
     elif len(argv) == 4 and argv[0] == "zip":
         check_zip(argv[1], argv[2], argv[3])
+    elif len(argv) == 2 and argv[0] == "guide-commands":
+        guide_commands(argv[1])
+    elif len(argv) == 2 and argv[0] == "help-examples":
+        help_examples(argv[1])
+    elif len(argv) == 2 and argv[0] == "man":
+        check_man(argv[1])
+    elif len(argv) == 3 and argv[0] == "hint":
+        hint(argv[1], argv[2])
     else:
-        fail("usage: check_package.py imports EXE... | wave FILE MIN_SECONDS | zip ZIP DIR VERSION")
+        fail("usage: check_package.py imports EXE... | wave FILE MIN_SECONDS | zip ZIP DIR VERSION | "
+             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT")
 
 
 if __name__ == "__main__":

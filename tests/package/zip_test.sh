@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: unpacked into an empty folder, its contents and the DLLs its
 # programs import checked, and both programs started from that folder under Wine with a fresh
-# prefix: the renderer writes a scale that Python's wave module reads, the synthesizer's window
-# opens and closes.
+# prefix: the renderer writes a scale that Python's wave module reads, the guide's examples and the
+# renderer's hint work in a command prompt, the synthesizer's window opens and closes.
 # Usage: zip_test.sh ZIP VERSION
 set -euo pipefail
 zip=$(readlink -f "$1")
@@ -28,6 +28,13 @@ fi
 printf 't100o4l8cdefgab>c4' > scale.txt
 wine dorvane-render.exe --seed 1 --tail -o scale.wav scale.txt </dev/null
 check wave scale.wav 2.5
+# The guide's renderer examples and those of --help as a command prompt runs them, and the hint
+# for a score given as the file's name, with and without a character that the prompt would take
+# for a redirection.
+check guide-commands .
+check help-examples .
+check hint . cdefgabc
+check hint . 't100o4l8cdefgab>c4'
 
 expect_window . env LC_ALL=ja_JP.UTF-8 wine dorvane.exe
 echo "zip test passed"

@@ -1,5 +1,6 @@
 """The MIDI file reader against mido, an independent reader: for a few hundred random valid files,
-the tempo map, the notes with their start and end ticks and their score steps.
+and a few written for the edges of the format, the tempo map, the notes with their start and end
+ticks and their score steps.
 
 Usage: midi_mido_test.py PATH-TO-midi_dump"""
 import os
@@ -27,10 +28,25 @@ def parse_dump(text):
     return files
 
 
+def long_delta_file(directory):
+    """Delta times that need all four bytes of the variable-length number (2^21 ticks and more): a
+    note held 65 quarters at 32767 ticks per quarter, then the smallest four-byte delta, the
+    largest three-byte one and the largest there is, past 600 s."""
+    midi = midi_random.mido.MidiFile(type=0, ticks_per_beat=32767)
+    track = midi_random.mido.MidiTrack()
+    for key, on, held in ((60, 0, 65 * 32767), (62, 1 << 21, (1 << 21) - 1), (64, 0x0FFFFFFF, 1 << 21)):
+        track.append(midi_random.mido.Message("note_on", note=key, velocity=100, time=on))
+        track.append(midi_random.mido.Message("note_off", note=key, time=held))
+    midi.tracks.append(track)
+    path = os.path.join(directory, "long_deltas.mid")
+    midi.save(path)
+    return [(path, None)]
+
+
 def main():
     dump = sys.argv[1]
     with tempfile.TemporaryDirectory() as directory:
-        files = midi_random.generate(directory, 300, seed=19)
+        files = midi_random.generate(directory, 300, seed=19) + long_delta_file(directory)
         out = subprocess.run([dump] + [p for p, _ in files], capture_output=True, text=True, check=True).stdout
         ours = parse_dump(out)
         failures = 0

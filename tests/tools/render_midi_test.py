@@ -122,6 +122,35 @@ class RenderMidi(unittest.TestCase):
                 t = run(extra + ["--to-score", song])
                 self.assertEqual(summary_of(t.stderr), (song,) + expected)
 
+    def test_the_last_step_that_starts_a_note(self):
+        # At 24 ticks a quarter and 120 a minute a tick is a step: notes of two steps starting on
+        # steps 28797 and 28798 play to the end of the timeline's 28800 steps (600 s); one on 28799
+        # would have no step left to be released on, and is counted as cut, as is one on 28800.
+        mido = midi_random.mido
+        midi = mido.MidiFile(type=1, ticks_per_beat=24)
+        for key, step in ((60, 28797), (62, 28798), (64, 28799), (65, 28800)):
+            midi.tracks.append(mido.MidiTrack([mido.Message("note_on", note=key, velocity=100, time=step),
+                                               mido.Message("note_off", note=key, time=2)]))
+        song = self.path("edge.mid")
+        midi.save(song)
+        expected = (song, 2, 2, 0, 0, 0, 2)
+        r = run(["--seed", "1", "-o", self.path("edge.wav"), song])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(summary_of(r.stderr), expected)
+        self.assertEqual(os.path.getsize(self.path("edge.wav")), 44 + 28799 * 16000)
+        t = run(["--to-score", song])
+        self.assertEqual(summary_of(t.stderr), expected)
+        # Both notes are in the text, on the timeline's last two steps.
+        score = self.write("edge.txt", t.stdout)
+        scored = run(["--seed", "1", "-o", self.path("scored.wav"), score])
+        self.assertEqual(scored.returncode, 0, scored.stderr)
+        with open(self.path("edge.wav"), "rb") as a, open(self.path("scored.wav"), "rb") as b:
+            direct, again = a.read(), b.read()
+        self.assertTrue(direct == again, "the score renders otherwise")
+        last = direct[-2 * 16000:]
+        self.assertTrue(any(last), "nothing sounds at the end")
+        self.assertFalse(any(direct[44:44 + 28797 * 16000]), "something sounds before step 28797")
+
     def test_recognised_by_its_header_whatever_its_name_and_from_standard_input(self):
         data = midi_file([[(0, [0x90, 69, 100]), (96, [0x80, 69, 0])]])
         named = self.write("tune.txt", data)
@@ -183,6 +212,44 @@ class RenderMidi(unittest.TestCase):
         self.assertIn("32767", r.stderr.decode().splitlines()[0])
         self.assertIn("%d characters" % len(r.stdout), r.stderr.decode())
         self.assertEqual(summary_of(r.stderr)[1:3], (9600, 16))
+
+    def test_the_warning_starts_past_what_the_score_box_holds(self):
+        # 16 tracks of one-character notes; each C made a C sharp adds one character. The text of
+        # exactly 32767 characters, its line break counted, is what the score box holds: printed
+        # without a warning, and a score the renderer takes. One more is warned of, and refused.
+        mido = midi_random.mido
+
+        def text_of(sharps):
+            midi = mido.MidiFile(type=1, ticks_per_beat=24)
+            for t in range(16):
+                track = mido.MidiTrack()
+                for i in range(2044):
+                    key = 73 if t == 0 and i < sharps else 72
+                    track += [mido.Message("note_on", note=key, velocity=100, time=0),
+                              mido.Message("note_off", note=key, time=6)]
+                midi.tracks.append(track)
+            song = self.path("box%d.mid" % sharps)
+            midi.save(song)
+            return song, run(["--to-score", song])
+
+        _, plain = text_of(0)
+        sharps = 32767 - len(plain.stdout)
+        self.assertGreater(sharps, 0)
+        for extra, warned, status in ((0, False, 0), (1, True, 1)):
+            with self.subTest(characters=32767 + extra):
+                song, r = text_of(sharps + extra)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(len(r.stdout), 32767 + extra)
+                self.assertTrue(r.stdout.endswith(b"\n"))
+                lines = r.stderr.decode().splitlines()
+                self.assertEqual(summary_of(r.stderr), (song, 16 * 2044, 16, 0, 0, 0, 0))
+                if warned:
+                    self.assertEqual(lines[0], "%s: warning: the score is 32768 characters long, more than the "
+                                               "32767 that the score box holds" % song)
+                self.assertEqual(len(lines), 2 if warned else 1, r.stderr)
+                score = self.write("box.txt", r.stdout)
+                rendered = run(["--seed", "1", "-o", os.devnull, score])
+                self.assertEqual(rendered.returncode, status, rendered.stderr)
 
     def test_help_describes_midi_files(self):
         r = run(["--help"])
