@@ -80,17 +80,23 @@ bool BoxText(const std::string& bytes, std::string* text)
 
 }  // namespace
 
+DroppedFileKind KindOfDroppedBytes(const char* name, const uint8_t* head, std::size_t size)
+{
+    if (EndsWithJson(name))
+        return DroppedFileKind::Sound;
+    return LooksLikeMidiFile(head, size) ? DroppedFileKind::MidiFile : DroppedFileKind::Score;
+}
+
 DroppedFileKind KindOfDroppedFile(const char* path)
 {
-    if (EndsWithJson(path))
-        return DroppedFileKind::Sound;
-    uint8_t header[4] = {};
+    uint8_t header[DroppedFileHeadSize] = {};
+    std::size_t read = 0;
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return DroppedFileKind::Score;
-    const std::size_t read = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    return LooksLikeMidiFile(header, read) ? DroppedFileKind::MidiFile : DroppedFileKind::Score;
+    if (file != nullptr) {
+        read = std::fread(header, 1, sizeof header, file);
+        std::fclose(file);
+    }
+    return KindOfDroppedBytes(path, header, read);
 }
 
 bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string* message)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class DroppedFileKind {
@@ -10,6 +11,11 @@ enum class DroppedFileKind {
     MidiFile,  // begins with the header chunk "MThd"
     Score,     // anything else
 };
+
+// What a file named name is, by its name and its first size bytes at head (DroppedFileHeadSize
+// are enough); the page asks this of a file dropped on it.
+constexpr std::size_t DroppedFileHeadSize = 4;
+DroppedFileKind KindOfDroppedBytes(const char* name, const uint8_t* head, std::size_t size);
 
 // What the file at path is, by its name and its first bytes; a file that cannot be read counts as
 // a score, whose reading then says why.

@@ -691,6 +691,13 @@ async function loadMidiFile(core, file) {
   if (hooks !== null) hooks.midiLoads += 1;
 }
 
+async function dropFile(core, file) {
+  const head = new Uint8Array(await file.slice(0, core._DorvaneDroppedFileHeadSize()).arrayBuffer());
+  putInput(core, head, file.name);
+  if (core.UTF8ToString(core._DorvaneDroppedFileKind(head.length)) === 'sound') await openSound(core, file);
+  else await loadMidiFile(core, file);
+}
+
 function setUpMidiFiles(core) {
   const chooser = $('midiFile');
   chooser.addEventListener('change', () => {
@@ -706,11 +713,13 @@ function setUpMidiFiles(core) {
   document.addEventListener('dragover', (event) => {
     if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
   });
+  // A dropped file is told apart by the core as the window tells its drops apart: a sound file
+  // fills the panel as "Open sound" does; anything else goes to the score box as a MIDI file.
   document.addEventListener('drop', (event) => {
     const file = event.dataTransfer?.files[0];
     if (!file) return;
     event.preventDefault();
-    loadMidiFile(core, file);
+    dropFile(core, file).catch((error) => { notice.textContent = `${file.name} could not be opened: ${error}`; });
   });
 }
 
