@@ -53,20 +53,14 @@ bool PlaysNote(int32_t slot, int32_t note)
 
 bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot)
 {
-    Voice* released = nullptr;
-    if (PlaysNote(ownSlot, note)) {
-        released = &synth.voices[ownSlot];
-    } else {
-        for (Voice& voice : synth.voices) {
-            if (voice.note == note && Sounding(voice)) {
-                released = &voice;
-                break;
-            }
-        }
+    int32_t slot = PlaysNote(ownSlot, note) ? ownSlot : -1;
+    for (int32_t s = 0; slot < 0 && s < VoiceCount; ++s) {
+        if (PlaysNote(s, note))
+            slot = s;
     }
-    if (released == nullptr)
+    if (slot < 0)
         return false;
-    ReleaseVoice(*released);
+    ReleaseVoice(synth.voices[slot]);
     synth.noteFlags[Play][note] = 0;
     return true;
 }
