@@ -125,6 +125,28 @@ EMSCRIPTEN_KEEPALIVE const char* DorvaneDroppedFileKind(int32_t length)
     return "score";
 }
 
+// The input's first length bytes, a dropped file that is a score, as the score box's text, made
+// as the window makes it from a dropped file: into the output. DorvaneScoreBoxLimit() + 1 bytes
+// are enough to tell that a file holds more than the box; then DorvaneDroppedScoreMessage() says
+// so, naming the file by the zero-terminated text after the bytes (else it is empty).
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreBoxLimit()
+{
+    return static_cast<int32_t>(ScoreBoxLimit);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneDroppedScore(int32_t length)
+{
+    static std::string message;
+    message.clear();
+    output.clear();
+    if (length < 0 || static_cast<std::size_t>(length) >= input.size())
+        return message.c_str();
+    input.back() = '\0';
+    if (ScoreBoxText(std::string(input.data(), static_cast<std::size_t>(length)), &output))
+        message = ScoreBoxCutMessage(input.data() + length, false);
+    return message.c_str();
+}
+
 // The share text of the sound and the input's length bytes of score into the output.
 EMSCRIPTEN_KEEPALIVE void DorvaneShareWrite(int32_t length)
 {

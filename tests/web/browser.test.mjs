@@ -537,7 +537,7 @@ describe('sound files and shared addresses', () => {
     await page.close();
   });
 
-  test('a dropped sound file fills the panel as Open sound does, told by its name as the window tells it', async () => {
+  test('a dropped file is told apart as the window tells it: a sound file fills the panel as Open sound does, a score the score box', async () => {
     const opened = await openPage('seed=1');
     const [chooser] = await Promise.all([opened.waitForFileChooser(), opened.click('#open-sound')]);
     await chooser.accept([bright]);
@@ -565,6 +565,22 @@ describe('sound files and shared addresses', () => {
     await waitUntil(page, () => document.getElementById('notice').textContent !== '', { timeout: 5000 });
     assert.equal(await page.$eval('#notice', (e) => e.textContent), 'refused.json: controls.duty: 150 is not a whole number from 1 to 99');
     assert.deepEqual(await panelOf(page), shown);
+    // Any other file is a score, its text up to a zero byte, cut to the box as the window cuts it.
+    const cases = [
+      ['scale.txt', Buffer.from('t120o4\ncdefgab\0ignored'), 't120o4\ncdefgab', ''],
+      ['long.txt', Buffer.from('c'.repeat(40000)), 'c'.repeat(32767),
+        'long.txt: the score box holds 32767 characters; the rest of the file was left out'],
+      ['lines.txt', Buffer.from('c\n'.repeat(20000)), 'c\n'.repeat(10922) + 'c',
+        'lines.txt: the score box holds 32767 characters; the rest of the file was left out'],
+    ];
+    for (const [name, bytes, text, message] of cases) {
+      await page.$eval('#notice', (e) => { e.textContent = 'before'; });
+      await drop(bytes, name);
+      await waitUntil(page, () => document.getElementById('notice').textContent !== 'before', { timeout: 5000 });
+      assert.equal(await page.$eval('#c1501', (box) => box.value), text, name);
+      assert.equal(await page.$eval('#notice', (e) => e.textContent), message, name);
+    }
+    assert.deepEqual(await panelOf(page).then((p) => p.ranges), shown.ranges);
     assert.equal(await page.evaluate(() => window.dorvaneTest.midiLoads), 0);
     assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), '');
     assert.deepEqual(page.errors, []);
