@@ -54,10 +54,9 @@ bool ReadBytes(const char* path, std::size_t limit, std::string* bytes, std::str
     return true;
 }
 
-// The box's text for bytes: up to the first zero byte, a line feed alone given the carriage
-// return that the box's lines end with, at most ScoreBoxLimit characters. True when bytes held
-// more than that.
-bool BoxText(const std::string& bytes, std::string* text)
+}  // namespace
+
+bool ScoreBoxText(const std::string& bytes, std::string* text)
 {
     std::string box;
     char previous = '\0';
@@ -78,19 +77,29 @@ bool BoxText(const std::string& bytes, std::string* text)
     return false;
 }
 
-}  // namespace
+std::string ScoreBoxCutMessage(const std::string& name, bool midi)
+{
+    return name + ": the score box holds " + std::to_string(ScoreBoxLimit) + " characters; the rest of the " +
+           (midi ? "converted score" : "file") + " was left out";
+}
+
+DroppedFileKind KindOfDroppedBytes(const char* name, const uint8_t* head, std::size_t size)
+{
+    if (EndsWithJson(name))
+        return DroppedFileKind::Sound;
+    return LooksLikeMidiFile(head, size) ? DroppedFileKind::MidiFile : DroppedFileKind::Score;
+}
 
 DroppedFileKind KindOfDroppedFile(const char* path)
 {
-    if (EndsWithJson(path))
-        return DroppedFileKind::Sound;
-    uint8_t header[4] = {};
+    uint8_t header[DroppedFileHeadSize] = {};
+    std::size_t read = 0;
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return DroppedFileKind::Score;
-    const std::size_t read = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    return LooksLikeMidiFile(header, read) ? DroppedFileKind::MidiFile : DroppedFileKind::Score;
+    if (file != nullptr) {
+        read = std::fread(header, 1, sizeof header, file);
+        std::fclose(file);
+    }
+    return KindOfDroppedBytes(path, header, read);
 }
 
 bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string* message)
@@ -99,7 +108,7 @@ bool ReadScoreForBox(const char* path, std::string* text, bool* cut, std::string
     // Every byte is at least one character of the box: one more than it holds is enough to tell.
     if (!ReadBytes(path, ScoreBoxLimit + 1, &bytes, message))
         return false;
-    *cut = BoxText(bytes, text);
+    *cut = ScoreBoxText(bytes, text);
     return true;
 }
 
@@ -114,6 +123,6 @@ bool ConvertMidiForBox(const char* path, std::string* text, bool* cut, std::stri
         *message = conversion.refusal;
         return false;
     }
-    *cut = BoxText(conversion.text, text);
+    *cut = ScoreBoxText(conversion.text, text);
     return true;
 }

@@ -58,8 +58,8 @@ int32_t ListOfRow(int row)
 int32_t HeldVoices(int32_t note)
 {
     int32_t count = 0;
-    for (const Voice& voice : synth.voices) {
-        if (voice.note == note && voice.stage != Idle && voice.stage != Release)
+    for (int32_t slot = 0; slot < VoiceCount; ++slot) {
+        if (PlaysNote(slot, note))
             ++count;
     }
     return count;
@@ -72,7 +72,28 @@ bool PlayNoteOn(int32_t note, uint8_t velocity)
     if (slot < 0)
         return false;
     synth.voiceGain[slot] = velocity / 127.0;
+    midiInput.heldSlots[note] |= 1u << slot;
     return true;
+}
+
+// One release of the note: the lowest slot of its own that still sounds it, the slots that no
+// longer do forgotten on the way; where none is left, the first sounding voice of the note.
+bool ReleaseMidiNote(int32_t note)
+{
+    uint32_t& slots = midiInput.heldSlots[note];
+    int32_t own = -1;
+    for (int32_t slot = 0; slot < VoiceCount; ++slot) {
+        const uint32_t bit = 1u << slot;
+        if ((slots & bit) == 0)
+            continue;
+        if (!PlaysNote(slot, note))
+            slots &= ~bit;
+        else if (own < 0)
+            own = slot;
+    }
+    if (own >= 0)
+        slots &= ~(1u << own);
+    return ReleaseKeyboardNote(note, own);
 }
 
 bool PlayNoteOff(int32_t note)
@@ -83,7 +104,7 @@ bool PlayNoteOff(int32_t note)
             midiInput.heldReleases[note] += 1;
         return false;
     }
-    return ReleaseKeyboardNote(note);
+    return ReleaseMidiNote(note);
 }
 
 bool LiftPedal()
@@ -91,7 +112,7 @@ bool LiftPedal()
     bool repaint = false;
     for (int32_t note = 0; note < NoteCount; ++note) {
         for (; midiInput.heldReleases[note] > 0; midiInput.heldReleases[note] -= 1)
-            repaint = ReleaseKeyboardNote(note) || repaint;
+            repaint = ReleaseMidiNote(note) || repaint;
     }
     midiInput.pedalDown = 0;
     return repaint;
@@ -106,6 +127,7 @@ bool AllNotesOff()
     for (int32_t note = 0; note < NoteCount; ++note) {
         synth.noteFlags[Play][note] = 0;
         midiInput.heldReleases[note] = 0;
+        midiInput.heldSlots[note] = 0;
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // show again. No platform headers here.
 //
 //   notes, channels 1 and 4-16   MIDI note m plays note m - 12 (MIDI 21 to 108 only), by the
-//                                computer keyboard's key-down and key-up, at velocity / 127
+//                                computer keyboard's key-down and key-up, at velocity / 127; a
+//                                note-off releases a voice its note-on started while one sounds
 //   notes, channels 2 and 3      switch the FM (2) or AM (3) keyboard's key m - 12 on and off
 //   CC64, any channel            the sustain pedal: at 64 or above, releases wait for it to lift
 //   CC120, CC123, any channel    every sounding voice released, the lit keys dark, nothing held
@@ -39,10 +40,15 @@ constexpr int HighestMidiNote = HighestKey + 12;
 // The pitch-bend range either way, in semitones.
 constexpr double PitchBendRange = 2.0;
 
-// What the pedal keeps: whether it is down, and per note how many releases wait for it.
+// What the pedal keeps: whether it is down, and per note how many releases wait for it. Beside
+// it, per note, the slots whose voices a note-on started and no note-off has released yet, one bit
+// a slot (bit s for slot s): a note-off releases the lowest of those that still sounds the note,
+// so that a score playing the same note sounds on; only where none does, the first sounding voice
+// of the note, as the computer keyboard's key-up.
 struct MidiInputState {
     int32_t pedalDown;
     int32_t heldReleases[NoteCount];
+    uint32_t heldSlots[NoteCount];
 };
 
 extern MidiInputState midiInput;

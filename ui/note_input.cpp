@@ -46,16 +46,23 @@ int32_t PressKeyboardNote(int32_t note)
     return slot;
 }
 
-bool ReleaseKeyboardNote(int32_t note)
+bool PlaysNote(int32_t slot, int32_t note)
 {
-    for (Voice& voice : synth.voices) {
-        if (voice.note == note && Sounding(voice)) {
-            ReleaseVoice(voice);
-            synth.noteFlags[Play][note] = 0;
-            return true;
-        }
+    return slot >= 0 && slot < VoiceCount && synth.voices[slot].note == note && Sounding(synth.voices[slot]);
+}
+
+bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot)
+{
+    int32_t slot = PlaysNote(ownSlot, note) ? ownSlot : -1;
+    for (int32_t s = 0; slot < 0 && s < VoiceCount; ++s) {
+        if (PlaysNote(s, note))
+            slot = s;
     }
-    return false;
+    if (slot < 0)
+        return false;
+    ReleaseVoice(synth.voices[slot]);
+    synth.noteFlags[Play][note] = 0;
+    return true;
 }
 
 void BuildKeyMap()
@@ -90,8 +97,9 @@ bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
             synth.heldKeySlot[note] = slot + 1;
         return slot >= 0;
     }
+    const int32_t ownSlot = synth.heldKeySlot[note] - 1;
     synth.heldKeySlot[note] = 0;
-    return ReleaseKeyboardNote(note);
+    return ReleaseKeyboardNote(note, ownSlot);
 }
 
 bool ReleaseHeldKeys()
@@ -104,9 +112,8 @@ bool ReleaseHeldKeys()
             continue;
         const int32_t slot = synth.heldKeySlot[note] - 1;
         synth.heldKeySlot[note] = 0;
-        Voice& voice = synth.voices[slot];
-        if (slot != mouseSlot && voice.note == note && Sounding(voice)) {
-            ReleaseVoice(voice);
+        if (slot != mouseSlot && PlaysNote(slot, note)) {
+            ReleaseVoice(synth.voices[slot]);
             changed = true;
         }
         // Dark even when a later note took the slot over, unless the mouse sounds this note.

@@ -21,16 +21,22 @@ void BuildKeyMap();
 // A key of the computer keyboard went down or up. virtualKey is its virtual-key code (a code
 // outside 0..255 plays nothing); isRepeat marks a press made by auto-repeat of a key already held.
 // Any press switches the sound on. A first press of a mapped key starts its note in slot
-// nextVoice, unless 16 counted notes are held; a release puts the first sounding voice of its
-// note into Release.
+// nextVoice, unless 16 counted notes are held; a release puts the voice that its press started
+// into Release, or, where that voice is gone, the first sounding voice of its note.
 bool PlayKey(int virtualKey, bool isDown, bool isRepeat);
 
 // The computer keyboard's key-down and key-up of a note, shared with the MIDI input. A key-down
 // starts the note in slot nextVoice unless 16 counted notes are held, picks the next slot and
 // lights the key; it returns the slot taken, or -1 when the note is refused. A key-up puts the
-// first sounding voice of the note into Release and darkens its key; it returns whether one did.
+// voice in ownSlot, the one its key-down started, into Release while that still sounds the note
+// (so a score playing the same note meanwhile sounds on); where it does not (ownSlot -1, a slot
+// taken over or already released), the first sounding voice of the note. It darkens the key and
+// returns whether a voice was released.
 int32_t PressKeyboardNote(int32_t note);
-bool ReleaseKeyboardNote(int32_t note);
+bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot);
+
+// Whether the voice in slot (any number; outside 0..15 never) sounds note and is not yet released.
+bool PlaysNote(int32_t slot, int32_t note);
 
 // The key-code label's text for a key that went down or up: while it is down its virtual-key code
 // in hexadecimal, upper-case, at least two digits; once it is up, three spaces.

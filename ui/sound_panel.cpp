@@ -55,8 +55,7 @@ bool FillScoreBox(HWND window, const char* path, bool midi)
     }
     SetWindowTextA(GetDlgItem(window, ScoreBoxId), text.c_str());
     if (cut)
-        Explain(window, std::string(path) + ": the score box holds 32767 characters; the rest of the " +
-                            (midi ? "converted score" : "file") + " was left out");
+        Explain(window, ScoreBoxCutMessage(path, midi));
     return true;
 }
 

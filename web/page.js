@@ -688,6 +688,26 @@ async function loadMidiFile(core, file) {
   if (hooks !== null) hooks.midiLoads += 1;
 }
 
+async function dropFile(core, file) {
+  const head = new Uint8Array(await file.slice(0, core._DorvaneDroppedFileHeadSize()).arrayBuffer());
+  putInput(core, head, file.name);
+  switch (core.UTF8ToString(core._DorvaneDroppedFileKind(head.length))) {
+  case 'sound': await openSound(core, file); break;
+  case 'midi': await loadMidiFile(core, file); break;
+  default: await openScore(core, file); break;
+  }
+}
+
+// A dropped score fills the score box as the window fills its box from one; a file longer than
+// the box is cut, with a message.
+async function openScore(core, file) {
+  const bytes = new Uint8Array(await file.slice(0, core._DorvaneScoreBoxLimit() + 1).arrayBuffer());
+  putInput(core, bytes, file.name);
+  notice.textContent = utf8At(core, core._DorvaneDroppedScore(bytes.length));
+  controls.scoreBox.value = utf8.decode(outputBytes(core));
+  controls.scoreBox.dispatchEvent(new Event('input'));
+}
+
 function setUpMidiFiles(core) {
   const chooser = $('midiFile');
   chooser.addEventListener('change', () => {
@@ -703,11 +723,14 @@ function setUpMidiFiles(core) {
   document.addEventListener('dragover', (event) => {
     if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
   });
+  // A dropped file is told apart by the core as the window tells its drops apart: a sound file
+  // fills the panel as "Open sound" does, a MIDI file the score box with its converted score, any
+  // other file the score box with its text.
   document.addEventListener('drop', (event) => {
     const file = event.dataTransfer?.files[0];
     if (!file) return;
     event.preventDefault();
-    loadMidiFile(core, file);
+    dropFile(core, file).catch((error) => { notice.textContent = `${file.name} could not be opened: ${error}`; });
   });
 }
 

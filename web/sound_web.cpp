@@ -7,6 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "ui/dropped_file.h"
 #include "ui/share_text.h"
 #include "ui/sound.h"
 #include "ui/sound_file.h"
@@ -100,6 +101,50 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundRead(int32_t length)
     input.back() = '\0';
     const char* name = input.data() + length;
     return ReadSoundText(input.data(), static_cast<std::size_t>(length), name, &pageSound, &output) ? 1 : 0;
+}
+
+// What a file dropped on the page is, told apart as the window tells its drops apart: the input's
+// first length bytes are the file's first bytes (DorvaneDroppedFileHeadSize() are enough), the
+// zero-terminated text after them its name. "sound", "midi" or "score".
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneDroppedFileHeadSize()
+{
+    return static_cast<int32_t>(DroppedFileHeadSize);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneDroppedFileKind(int32_t length)
+{
+    if (length < 0 || static_cast<std::size_t>(length) >= input.size())
+        return "score";
+    input.back() = '\0';
+    const char* name = input.data() + length;
+    switch (KindOfDroppedBytes(name, reinterpret_cast<const uint8_t*>(input.data()), static_cast<std::size_t>(length))) {
+    case DroppedFileKind::Sound: return "sound";
+    case DroppedFileKind::MidiFile: return "midi";
+    case DroppedFileKind::Score: break;
+    }
+    return "score";
+}
+
+// The input's first length bytes, a dropped file that is a score, as the score box's text, made
+// as the window makes it from a dropped file: into the output. DorvaneScoreBoxLimit() + 1 bytes
+// are enough to tell that a file holds more than the box; then DorvaneDroppedScoreMessage() says
+// so, naming the file by the zero-terminated text after the bytes (else it is empty).
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreBoxLimit()
+{
+    return static_cast<int32_t>(ScoreBoxLimit);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneDroppedScore(int32_t length)
+{
+    static std::string message;
+    message.clear();
+    output.clear();
+    if (length < 0 || static_cast<std::size_t>(length) >= input.size())
+        return message.c_str();
+    input.back() = '\0';
+    if (ScoreBoxText(std::string(input.data(), static_cast<std::size_t>(length)), &output))
+        message = ScoreBoxCutMessage(input.data() + length, false);
+    return message.c_str();
 }
 
 // The share text of the sound and the input's length bytes of score into the output: 1, or 0

@@ -70,6 +70,24 @@ class ScoreTest(AppTest):
         except TimedOut:
             self.fail("the box holds %r" % seen[-1])
 
+    def test_a_midi_note_let_go_while_the_score_plays_it_leaves_nothing_after_the_score(self):
+        app = self.launch()
+        # A first note, from a fresh start in slot 0, leaves the next one to slot 15, above the
+        # score's track 0: the first sounding voice of note 60 is then the score's.
+        app.midi_post("send", "903064")
+        app.wait_buffers(4)
+        app.midi_post("send", "803000")
+        app.wait_buffers(12)
+        self.play_score(app, "t120o5c1")  # two seconds of note 60
+        wait_until(lambda: any(self.sound(app, max(0, app.capture_frames() - 8000))), 30,
+                   what="the score to sound")
+        app.midi_post("send", "904864")  # MIDI 72, note 60
+        app.wait_buffers(8)
+        app.midi_post("send", "804800")
+        app.wait_buffers(96 + 20)
+        samples = self.sound(app)
+        self.assertFalse(any(samples[-4 * BUFFER_FRAMES:]), "a note sounds on after the score")
+
     def test_invalid_scores_do_nothing(self):
         app = self.launch()
         panel = Panel(app)

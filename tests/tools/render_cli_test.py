@@ -397,6 +397,22 @@ class RenderCli(unittest.TestCase):
         self.assertEqual(len(self.midi_log(note, score="r1")), 44 + 16000 * 95)
         self.assertEqual(len(self.midi_log("0 90 45 7F\n100 80 45 00\n", score="r")), 44 + 16000 * 100)
 
+    def test_a_logged_note_off_ends_its_own_note_while_the_score_plays_the_same(self):
+        # MIDI 48 struck and let go at step 0 leaves the next note to slot 15; the score's o4a
+        # sounds on track 0, slot 0, until its last step, 95, where it is released. The logged A takes slot 15 at step 10 and
+        # is let go at step 20, so it has faded by step 31 (0.2 s): from then on the render is the
+        # score's alone, and after the score's release it is silent to the log's end.
+        log = "0 90 30 7F\n0 80 30 00\n10 90 45 7F\n20 80 45 00\n200 E0 00 40\n"
+        with open(self.render("t120l1o4a"), "rb") as f:
+            alone = f.read()
+        both = self.midi_log(log, score="t120l1o4a")
+        self.assertEqual(len(alone), 44 + 16000 * 95)
+        self.assertEqual(len(both), 44 + 16000 * 200)
+        self.assertNotEqual(both[44:44 + 16000 * 20], alone[44:44 + 16000 * 20], "the logged A sounds")
+        self.assertEqual(both[44 + 16000 * 31:44 + 16000 * 95], alone[44 + 16000 * 31:],
+                         "the score's note sounds on as if played alone")
+        self.assertEqual(both[44 + 16000 * 110:], bytes(16000 * 90), "no note sounds on after the score")
+
     def test_velocity_bend_and_controllers_change_the_note_as_the_rule_says(self):
         cases = [
             ("velocity 64", "0 90 45 40\n23 80 45 00\n", {"gain": 64 / 127}),

@@ -30,6 +30,30 @@ TEST(DroppedFile, KindByNameAndHeader)
         std::remove(path.c_str());
 }
 
+// The page hands over a name and the first bytes only.
+TEST(DroppedFile, KindByNameAndFirstBytes)
+{
+    const struct {
+        const char* name;
+        std::string head;
+        DroppedFileKind kind;
+    } cases[] = {
+        {"bright.json", "{\"do", DroppedFileKind::Sound},
+        {"BRIGHT.JSON", "MThd", DroppedFileKind::Sound},
+        {"song.mid", "MThd", DroppedFileKind::MidiFile},
+        {"song", "MThd", DroppedFileKind::MidiFile},
+        {"song.mid", "MTh", DroppedFileKind::Score},
+        {"song.mid", "mthd", DroppedFileKind::Score},
+        {"json", "cdef", DroppedFileKind::Score},
+        {"scale.json.txt", "cdef", DroppedFileKind::Score},
+        {"empty.txt", "", DroppedFileKind::Score},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KindOfDroppedBytes(c.name, reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size()), c.kind)
+            << c.name << " " << c.head;
+    }
+}
+
 TEST(DroppedFile, AScoreAsTheBoxTakesIt)
 {
     struct Case {

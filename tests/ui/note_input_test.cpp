@@ -9,6 +9,7 @@
 #include "app/synth_state.h"
 #include "tests/ui/key_centre.h"
 #include "ui/key_geometry.h"
+#include "ui/midi_input.h"
 #include "ui/note_input.h"
 
 namespace {
@@ -18,6 +19,7 @@ protected:
     void SetUp() override
     {
         synth = SynthState{};
+        ResetMidiInput();
         BuildKeyMap();
         BuildKeyboardGeometry();
     }
@@ -230,6 +232,94 @@ TEST_F(NoteInput, KeyUpOfAnOverwrittenNoteLeavesItsKeyLit)
     EXPECT_FALSE(Up(KeyZ));
     EXPECT_EQ(synth.noteFlags[Play][36], 1);
     EXPECT_EQ(synth.voices[0].stage, Attack);
+}
+
+// A key-up, of the computer keyboard or of MIDI, while the score plays the same note: the voice
+// the key started ends and the score's sounds on. Only where the key's voice is gone by then does
+// the key-up take the first sounding voice of the note, which may be the score's.
+TEST_F(NoteInput, AKeyUpEndsItsOwnVoiceWhileTheScorePlaysTheSameNote)
+{
+    enum Source { ComputerKey, Midi, MidiUnderThePedal };
+    enum Meanwhile { Nothing, TakenOver, Released };
+    struct Case {
+        const char* name;
+        Source source;
+        int scoreSlot;        // the score's track, playing note 60 from before the press
+        int keySlot;          // nextVoice at the press
+        Meanwhile meanwhile;  // what the score's track of the key's slot does before the key-up
+        int released;         // the slot the key-up puts into Release
+    };
+    const Case cases[] = {
+        {"computer key, score in a lower slot", ComputerKey, 0, 15, Nothing, 15},
+        {"computer key, score in a higher slot", ComputerKey, 9, 3, Nothing, 3},
+        {"MIDI, score in a lower slot", Midi, 2, 12, Nothing, 12},
+        {"MIDI under the pedal, score in a lower slot", MidiUnderThePedal, 0, 15, Nothing, 15},
+        {"computer key, its slot taken by another note", ComputerKey, 0, 15, TakenOver, 0},
+        {"computer key, its voice already released", ComputerKey, 4, 5, Released, 4},
+        {"MIDI, its slot taken by another note", Midi, 2, 12, TakenOver, 2},
+        {"MIDI, its voice already released", Midi, 1, 12, Released, 1},
+        {"MIDI under the pedal, its slot taken", MidiUnderThePedal, 0, 15, TakenOver, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        synth.sampleClock = 1000;
+        StartVoice(synth.voices[c.scoreSlot], 60);
+        synth.nextVoice = c.keySlot;
+        synth.sampleClock = 2000;
+        if (c.source == MidiUnderThePedal)
+            ApplyMidiMessage(0xB0, 64, 127);
+        if (c.source == ComputerKey)
+            ASSERT_TRUE(Down(KeyQ));
+        else
+            ASSERT_TRUE(ApplyMidiMessage(0x90, 72, 100).repaintKeys);
+        ASSERT_EQ(synth.voices[c.keySlot].note, 60);
+        synth.sampleClock = 3000;
+        if (c.meanwhile == TakenOver)
+            StartVoice(synth.voices[c.keySlot], 62);
+        else if (c.meanwhile == Released)
+            ReleaseVoice(synth.voices[c.keySlot]);
+
+        synth.sampleClock = 4000;
+        SynthState expected = synth;
+        expected.voices[c.released].stage = Release;
+        expected.voices[c.released].stageEnd = 4000 + synth.releaseTime;
+        expected.noteFlags[Play][60] = 0;
+        if (c.source == ComputerKey) {
+            EXPECT_TRUE(Up(KeyQ));
+        } else if (c.source == Midi) {
+            EXPECT_TRUE(ApplyMidiMessage(0x80, 72, 0).repaintKeys);
+        } else {
+            const SynthState before = synth;
+            EXPECT_FALSE(ApplyMidiMessage(0x80, 72, 0).repaintKeys);
+            EXPECT_TRUE(SameState(synth, before)) << "the release waits for the pedal";
+            EXPECT_TRUE(ApplyMidiMessage(0xB0, 64, 0).repaintKeys);
+        }
+        EXPECT_TRUE(SameState(synth, expected)) << "only that voice and the lit key change";
+    }
+}
+
+TEST_F(NoteInput, TheComputerKeyAndTwoMidiNotesOfTheScoresPitchEachEndTheirOwn)
+{
+    StartVoice(synth.voices[0], 60);  // the score's track 0
+    synth.nextVoice = 15;
+    Down(KeyQ);                        // slot 15
+    ApplyMidiMessage(0x90, 72, 100);   // slot 14
+    ApplyMidiMessage(0x93, 72, 100);   // slot 13, from channel 4
+    ASSERT_EQ(synth.voices[13].note, 60);
+    ApplyMidiMessage(0x83, 72, 0);
+    EXPECT_EQ(synth.voices[13].stage, Release);
+    EXPECT_EQ(synth.voices[14].stage, Attack);
+    Up(KeyQ);
+    EXPECT_EQ(synth.voices[15].stage, Release);
+    EXPECT_EQ(synth.voices[14].stage, Attack);
+    ApplyMidiMessage(0x80, 72, 0);
+    EXPECT_EQ(synth.voices[14].stage, Release);
+    EXPECT_EQ(synth.voices[0].stage, Attack) << "the score's note sounds on to its own end";
+    // A note-off more than there were notes finds no voice of its own: the specified rule, which
+    // takes the score's.
+    EXPECT_TRUE(ApplyMidiMessage(0x80, 72, 0).repaintKeys);
+    EXPECT_EQ(synth.voices[0].stage, Release);
 }
 
 TEST_F(NoteInput, WhenTheFocusLeavesEveryHeldKeyIsReleasedAsItsKeyUpWould)

@@ -92,9 +92,10 @@ function assertSameRecording(recording, expected) {
 }
 
 // The page with its test hooks; query adds more parameters. With tap, an AnalyserNode on whatever
-// the page connects to its destination, as window.tap; init runs before the page's script.
-async function openPage(query, { tap = false, init = null } = {}) {
-  const page = await browser.newPage();
+// the page connects to its destination, as window.tap; init runs before the page's script; context
+// is the browser context to open it in.
+async function openPage(query, { tap = false, init = null, context = browser } = {}) {
+  const page = await context.newPage();
   if (init !== null) await page.evaluateOnNewDocument(init);
   if (tap) {
     await page.evaluateOnNewDocument(() => {
@@ -321,6 +322,46 @@ describe('the computer keyboard', () => {
   }
 });
 
+// A key of the computer keyboard, or a MIDI note, of the score's pitch, struck and let go while the
+// score plays its note: the key's own voice ends, so nothing sounds on once the score has ended.
+describe('a key let go while a score plays the same note', () => {
+  const sources = [
+    { name: 'the computer key Q', init: null, press: (page, isDown) => pressKey(page, 'KeyQ', isDown),
+      first: (page, isDown) => pressKey(page, 'KeyZ', isDown), firstNote: 36 },
+    { name: 'MIDI note 72', init: `(${fakeMidi})('grant', ['Fake Keys'])`,
+      press: (page, isDown) => page.evaluate((on) => window.fakeMidi.send('1', [on ? 0x90 : 0x80, 72, on ? 100 : 0]), isDown),
+      first: (page, isDown) => page.evaluate((on) => window.fakeMidi.send('1', [on ? 0x90 : 0x80, 48, on ? 100 : 0]), isDown),
+      firstNote: 36 },
+  ];
+  for (const source of sources) {
+    test(`${source.name} ends its own voice and the score's note its own`, async () => {
+      const page = await openPage('seed=1&capture', { init: source.init });
+      // A first note, from a fresh start in slot 0, leaves the next one to slot 15, above the score's
+      // track 0: the first sounding voice of the note is then the score's.
+      await source.first(page, true);
+      await waitUntil(page, (n) => window.dorvaneTest.flags?.[n] === 1, { timeout: 5000 }, source.firstNote);
+      await source.first(page, false);
+      await waitUntil(page, (n) => window.dorvaneTest.flags?.[n] === 0, { timeout: 5000 }, source.firstNote);
+      await page.$eval('#c1501', (box) => { box.value = 't120l1o5c'; });  // two seconds of note 60
+      const playAt = await page.evaluate(() => window.dorvaneTest.blocks.length);
+      await page.click('#c1502');
+      await waitUntil(page, () => window.dorvaneTest.running, { timeout: 20000 });
+      // A few refills in, the score's note has started.
+      await waitUntil(page, (n) => window.dorvaneTest.blocks.length >= n, { timeout: 5000, what: 'six refills' }, playAt + 6);
+      await page.evaluate(() => document.activeElement.blur());  // the keys play outside "Play"
+      await source.press(page, true);
+      await waitUntil(page, () => window.dorvaneTest.flags?.[60] === 1, { timeout: 5000 });
+      await source.press(page, false);
+      await waitUntil(page, () => window.dorvaneTest.flags?.[60] === 0, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.dorvaneTest.running), true, 'let go while the score played');
+      await waitUntil(page, () => !window.dorvaneTest.running, { timeout: 20000 });
+      await silence(page, 4, 5000).catch(() => assert.fail('a note sounds on after the score'));
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
 describe('the computer keyboard and the focus', () => {
   // The key-up of a key held while the focus moves goes where the focus went, or nowhere on the
   // page: the note ends as the focus leaves, and the sound after its release.
@@ -536,6 +577,56 @@ describe('sound files and shared addresses', () => {
     assert.equal(await page.$eval('#notice', (e) => e.textContent),
       'refused.json: controls.duty: 150 is not a whole number from 1 to 99');
     assert.deepEqual(await panelOf(page), before);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a dropped file is told apart as the window tells it: a sound file fills the panel as Open sound does, a score the score box', async () => {
+    const opened = await openPage('seed=1');
+    const [chooser] = await Promise.all([opened.waitForFileChooser(), opened.click('#open-sound')]);
+    await chooser.accept([bright]);
+    await waitUntil(opened, () => window.dorvaneTest.flags?.[128 + 64] === 1, { timeout: 5000 });
+    const expected = await panelOf(opened);
+    await opened.close();
+
+    const page = await openPage('seed=1');
+    const defaults = await panelOf(page);
+    const drop = (bytes, name) => page.evaluate((b, n) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(b)], n));
+      document.getElementById('window').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, Array.from(bytes), name);
+    // Named in capitals, as the window takes *.json in any case.
+    await drop(fs.readFileSync(bright), 'BRIGHT.JSON');
+    await waitUntil(page, () => window.dorvaneTest.flags?.[128 + 64] === 1, { timeout: 5000 })
+      .catch(async () => assert.fail(`the sound is not on the panel; the MIDI summary says: ${await page.$eval('#midiSummary', (e) => e.textContent)}`));
+    const shown = await panelOf(page);
+    assert.deepEqual(shown, expected);
+    assert.notDeepEqual(shown.ranges, defaults.ranges);
+    assert.equal(shown.ranges.find(([id]) => id === 'c1201')[1], 25);
+    // A sound file that the reader refuses says why and changes nothing; neither is taken for a MIDI file.
+    await drop(Buffer.from('{"dorvane-sound": 1, "controls": {"duty": 150}}'), 'refused.json');
+    await waitUntil(page, () => document.getElementById('notice').textContent !== '', { timeout: 5000 });
+    assert.equal(await page.$eval('#notice', (e) => e.textContent), 'refused.json: controls.duty: 150 is not a whole number from 1 to 99');
+    assert.deepEqual(await panelOf(page), shown);
+    // Any other file is a score, its text up to a zero byte, cut to the box as the window cuts it.
+    const cases = [
+      ['scale.txt', Buffer.from('t120o4\ncdefgab\0ignored'), 't120o4\ncdefgab', ''],
+      ['long.txt', Buffer.from('c'.repeat(40000)), 'c'.repeat(32767),
+        'long.txt: the score box holds 32767 characters; the rest of the file was left out'],
+      ['lines.txt', Buffer.from('c\n'.repeat(20000)), 'c\n'.repeat(10922) + 'c',
+        'lines.txt: the score box holds 32767 characters; the rest of the file was left out'],
+    ];
+    for (const [name, bytes, text, message] of cases) {
+      await page.$eval('#notice', (e) => { e.textContent = 'before'; });
+      await drop(bytes, name);
+      await waitUntil(page, () => document.getElementById('notice').textContent !== 'before', { timeout: 5000 });
+      assert.equal(await page.$eval('#c1501', (box) => box.value), text, name);
+      assert.equal(await page.$eval('#notice', (e) => e.textContent), message, name);
+    }
+    assert.deepEqual(await panelOf(page).then((p) => p.ranges), shown.ranges);
+    assert.equal(await page.evaluate(() => window.dorvaneTest.midiLoads), 0);
+    assert.equal(await page.$eval('#midiSummary', (e) => e.textContent), '');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -959,18 +1050,21 @@ describe('the keyboards for every user', () => {
 });
 
 describe('the score box', () => {
-  // dorvane-render's message for a score: its line, column, kind and text.
+  // dorvane-render's messages for a score, one a line: each one's line, column, kind and text.
   function renderMessage(score) {
     const file = path.join(work, 'message.txt');
     fs.writeFileSync(file, score);
     const run = spawnSync(render, ['-o', path.join(work, 'message.wav'), file], { encoding: 'utf8' });
-    const [, line, column, kind, text] = /^[^:]*:(\d+):(\d+): (\w+): (.*)$/m.exec(run.stderr);
-    return `line ${line}, column ${column}: ${kind}: ${text}`;
+    const messages = Array.from(run.stderr.matchAll(/^[^:]*:(\d+):(\d+): (\w+): (.*)$/mg),
+      ([, line, column, kind, text]) => `line ${line}, column ${column}: ${kind}: ${text}`);
+    assert.ok(messages.length > 0, run.stderr);
+    return messages.join('\n');
   }
 
   const messageCases = [
     { name: 'an invalid score shows the error where it is and plays nothing', score: 'cde\nf$g', at: 5, error: true },
     { name: 'a warning shows where it is and the score plays', score: 'cd\ne#1f', at: 4, error: false },
+    { name: 'a warning before an error shows both and selects the error', score: 'cd\ne#1f$g', at: 7, error: true },
   ];
   for (const c of messageCases) {
     test(c.name, async () => {
@@ -999,6 +1093,37 @@ describe('the score box', () => {
       await page.close();
     });
   }
+
+  // The colours the messages are shown in: an error in a red, a warning in a colour of its own,
+  // whichever came before it.
+  test('errors and warnings keep their own styles, one after the other', async () => {
+    const page = await openPage('seed=1');
+    const colourOf = async () => page.$eval('#score-messages', (e) => getComputedStyle(e).color
+      .match(/\d+/g).slice(0, 3).map(Number));
+    const red = ([r, g, b]) => r >= 150 && g <= 60 && b <= 60;
+    const steps = [
+      ['cd\ne#1f', 'warning'], ['cde\nf$g', 'error'], ['cd\ne#1f', 'warning'], ['cd\ne#1f$g', 'error'],
+      ['cde\nf$g', 'error'], ['cd\ne#1f', 'warning'],
+    ];
+    const seen = { error: [], warning: [] };
+    for (const [score, kind] of steps) {
+      await page.$eval('#c1501', (box, text) => { box.value = text; }, score);
+      await page.click('#c1502');
+      await page.waitForFunction((t) => document.getElementById('score-messages').textContent === t,
+        { timeout: 5000 }, renderMessage(score));
+      await page.click('#c1503');
+      seen[kind].push(await colourOf());
+    }
+    for (const colour of seen.error) assert.ok(red(colour), `an error in ${colour}`);
+    for (const colour of seen.warning) {
+      assert.ok(!red(colour), `a warning in ${colour}, not an error's red`);
+      assert.notDeepEqual(colour, [0, 0, 0], 'a warning stands out from the text');
+    }
+    assert.deepEqual(new Set(seen.error.map(String)).size, 1, 'every error alike');
+    assert.deepEqual(new Set(seen.warning.map(String)).size, 1, 'every warning alike');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 
   test('during playback the markers and the time advance, and the sounding notes are marked', async () => {
     const page = await openPage('seed=1');
@@ -1097,8 +1222,21 @@ test('the sliders show their values in their units and as dorvane-render\'s opti
 });
 
 test('a recording whose writes fail clears the record box, says so and offers no file as whole', async () => {
+  // This page's downloads are let through to a folder of their own and each one is reported, so
+  // that one saved unasked would be seen.
+  const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const context = await browser.createBrowserContext();
+  const session = await browser.target().createCDPSession();
+  const begun = [];
+  const completed = [];
+  session.on('Browser.downloadWillBegin', (event) => begun.push(event.suggestedFilename));
+  session.on('Browser.downloadProgress', (event) => {
+    if (event.state === 'completed') completed.push(event.guid);
+  });
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', browserContextId: context.id, downloadPath: downloads, eventsEnabled: true });
   const limit = 4 * BlockBytes;
-  const page = await openPage(`seed=1&recordingLimit=${limit}`);
+  const page = await openPage(`seed=1&recordingLimit=${limit}`, { context });
   await page.$eval('#c1501', (box) => { box.value = 'l1c'; });
   await page.click('#c1103');
   assert.equal(await page.$eval('#c1103', (box) => box.checked), true);
@@ -1117,7 +1255,20 @@ test('a recording whose writes fail clears the record box, says so and offers no
   const offered = await page.$eval('#recordings', (e) => e.textContent);
   assert.match(offered, /incomplete/);
   assert.equal(await page.$eval('#recordings a', (a) => a.download.endsWith('-incomplete.wav')), true);
+  await sleep(1000);  // a download the page began itself would have been reported within this
+  assert.deepEqual(begun, [], 'no download began unasked');
+  assert.deepEqual(fs.readdirSync(downloads), [], 'no file arrived unasked');
+  // Asked for, the file offered arrives, whole as far as it was written.
+  await page.click('#recordings a');
+  const deadline = Date.now() + 10000;
+  while (completed.length === 0 && Date.now() < deadline) await sleep(50);
+  assert.equal(begun.length, 1);
+  assert.match(begun[0], /-incomplete\.wav$/);
+  assert.deepEqual(fs.readdirSync(downloads), [begun[0]]);
+  assert.equal(fs.statSync(path.join(downloads, begun[0])).size, recording.size);
   await page.close();
+  await session.detach();
+  await context.close();
 });
 
 describe('without the test parameter', () => {
