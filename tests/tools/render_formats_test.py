@@ -439,6 +439,41 @@ class Play(Scratch):
         self.assertLess(len(played), len(whole))
         self.assertEqual(played, whole[:len(played)])
 
+    def test_ctrl_c_early_sends_at_most_three_buffers_and_the_device_latency_more(self):
+        # PortAudio's ALSA host takes its period from PA_ALSA_PERIODSIZE and reports one period as
+        # the stream's latency: 19200 frames at 192000 Hz are 0.1 s; 384000 are 2 s, more than the
+        # 0.5 s the render lets a device hold beyond the clock.
+        score = SHORT_SCORE * 5
+        whole = wav_samples(self.render("whole.wav", score=score))
+        for period, held in ((19200, 0.1), (384000, 0.5)):
+            with self.subTest(reported_latency=period / 192000):
+                env = dict(self.alsa_home(), PA_ALSA_PERIODSIZE=str(period))
+                if os.path.exists(self.capture):
+                    os.remove(self.capture)
+                spawned = time.monotonic()
+                process = subprocess.Popen([RENDER] + SHORT_OPTIONS + ["--play", self.score(score)], env=env,
+                                           stderr=subprocess.PIPE, preexec_fn=default_signals)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                # The sound starts right after this line.
+                self.assertEqual(process.stderr.readline(), b"dorvane-render: playing at 192000 Hz\n")
+                started = time.monotonic()
+                time.sleep(0.2)
+                before = time.monotonic()
+                process.send_signal(signal.SIGINT)
+                after = time.monotonic()
+                _, err = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 130, err)
+                with open(self.capture, "rb") as f:
+                    played = samples(f.read())
+                seconds = len(played) / 2 / 192000
+                ahead = 3 / 48 + held
+                # Never more than that beyond the clock, counted from before the program started.
+                self.assertLessEqual(seconds, after - spawned + ahead)
+                # And the device kept that full: less by at most the buffer the clock waits for and
+                # the one being rendered.
+                self.assertGreaterEqual(seconds, before - started + ahead - 2 / 48)
+                self.assertEqual(played, whole[:len(played)])
+
     def test_no_output_device_is_status_3(self):
         env = self.alsa_home("pcm.!default { type hw; card 57 }\n")
         r, _ = self.play("-o", self.path("x.flac"), env=env)
