@@ -18,24 +18,9 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-score.XXXXXX")
 trap 'rm -rf "$work"; [ ${#runner[@]} -eq 0 ] || wine_env_stop' EXIT
 
-# 299 whole-note chords (96 steps each) and a final run of shorter ones: 28799 steps, 599.98 s.
-chord() {
-  local length=$1 notes="c e g b > d f a < c+ d+ f+ g+ a+ > c e g b"
-  printf '['
-  local n
-  for n in $notes; do
-    case $n in
-      '<' | '>') printf '%s' "$n" ;;
-      *) printf '%s%s' "$n" "$length" ;;
-    esac
-  done
-  printf ']<\n'
-}
-{
-  printf 't120o3'
-  for _ in $(seq 299); do chord 1; done
-  for length in 2 4 8 16 32 64 64; do chord "$length"; done
-} > "$work/score.txt"
+# shellcheck source=bench/score600.sh
+source "$here/bench/score600.sh"
+write_score600 "$work/score.txt"
 
 keys=$(seq -s, 9 96)
 run() {

@@ -46,6 +46,9 @@ public:
     // Whether this writes to a stream given at construction, not to a file of its own.
     bool Streaming() const { return streaming; }
 
+    // Bytes of one second of sound by the members' format: how often the header is brought up to date.
+    uint64_t BytesPerSecond() const;
+
     std::FILE* stream = nullptr;
     uint16_t channels = 2;
     uint16_t bytesPerSample = 2;
@@ -57,7 +60,6 @@ public:
 
 private:
     bool Create();
-    uint64_t BytesPerSecond() const;
     void FormatHeader(unsigned char* header) const;
     void FormatHeaderFor(unsigned char* header, uint32_t sizeOfData) const;
     void Stop(const char* why, int errorNumber);

@@ -57,10 +57,10 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"format", FormatOption, 0, "--format NAME", "", true, ", whatever the extension"},
     {"rate", RateOption, 0, "--rate R", "", true,
-     " Hz (default 192000, opus and\nmp3 48000), resampled from 192000 Hz at very high quality, undithered"},
+     " Hz (the format's default,\nmarked * below), resampled from 192000 Hz at very high quality, undithered"},
     {"quality", QualityOption, 0, "--quality Q",
-     "ogg, opus and mp3: 0 (smallest) to 10 (best), default 8; ogg and opus\nas variable bitrate, mp3 at a "
-     "constant bitrate in kbit/s:\n",
+     "ogg, opus and mp3: 0 (smallest) to 10 (best), default in the table\nbelow; variable bitrate for ogg and "
+     "opus, for mp3 a constant one in kbit/s:\n",
      true, ""},
     {"play", PlayOption, 0, "--play",
      "also play the score through the default audio output, in real time;\nwithout -o nothing is written. The "
@@ -268,11 +268,12 @@ void RateList(char* text, std::size_t capacity)
 // "32, 48, ..., 224 (the default), 256 or 320".
 void Mp3List(char* text, std::size_t capacity)
 {
+    const OutputFormat& mp3 = *FindOutputFormat("mp3");
     std::size_t used = 0;
     text[0] = '\0';
     for (int q = 0; q <= HighestQuality && used < capacity; ++q)
         used += std::snprintf(text + used, capacity - used, "%s%d%s", q == 0 ? "" : q < HighestQuality ? ", " : " or ",
-                              Mp3Kilobits(q), q == DefaultQuality ? " (the default)" : "");
+                              Mp3Kilobits(q), q == mp3.defaultQuality ? " (the default)" : "");
 }
 
 // The values an option takes, as its usage entry shows them.
@@ -319,10 +320,11 @@ void PrintTrackbarOptions()
         std::putchar('\n');
 }
 
-// "  flac   44100 48000 88200 96000 192000   FLAC (16-bit, lossless)", the default rate marked.
+// "  flac   44100 48000 88200 96000 192000*  FLAC (16-bit, lossless)", the default rate marked,
+// and the lossy formats' default quality.
 void PrintFormatTable()
 {
-    std::puts("Formats and the rates they are written at (Hz, * the default):");
+    std::puts("Formats, the rates they are written at (Hz, * the default) and their default --quality:");
     for (int f = 0; f < outputFormatCount; ++f) {
         const OutputFormat& format = outputFormats[f];
         char rates[64];
@@ -336,7 +338,16 @@ void PrintFormatTable()
                                   static_cast<unsigned>(outputRates[r]),
                                   outputRates[r] == format.defaultRate ? "*" : "");
         }
-        std::printf("  %-7s%-38s%s\n", format.name, rates, format.title);
+        char quality[48] = "";
+        if (format.codec == CodecOpus)
+            std::snprintf(quality, sizeof quality, ", quality %d (%d kbit/s)", format.defaultQuality,
+                          OpusKilobits(format.defaultQuality));
+        else if (format.codec == CodecMp3)
+            std::snprintf(quality, sizeof quality, ", quality %d (%d kbit/s)", format.defaultQuality,
+                          Mp3Kilobits(format.defaultQuality));
+        else if (format.lossy)
+            std::snprintf(quality, sizeof quality, ", quality %d", format.defaultQuality);
+        std::printf("  %-7s%-38s%s%s\n", format.name, rates, format.title, quality);
     }
 }
 

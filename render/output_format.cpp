@@ -6,13 +6,15 @@
 #include "app/synth_state.h"
 
 // Measured with Debian's libsndfile 1.2.0: FLAC and Vorbis write at every rate up to 192000 Hz;
-// Opus only at 48000 Hz among these rates; MP3 at most 48000 Hz.
+// Opus only at 48000 Hz among these rates; MP3 at most 48000 Hz. The lossless formats keep the
+// synthesizer's own rate; the lossy ones, made to be shared, default to 48000 Hz, and Opus to a
+// bitrate people share (quality 8 would be over 400 kbit/s).
 const OutputFormat outputFormats[] = {
-    {"wav", CodecWave, "WAV (16-bit PCM)", false, SampleRate, SampleRate, false},
-    {"flac", CodecFlac, "FLAC (16-bit, lossless)", false, SampleRate, SampleRate, false},
-    {"ogg", CodecVorbis, "Ogg Vorbis", true, SampleRate, SampleRate, false},
-    {"opus", CodecOpus, "Ogg Opus", true, 48000, 48000, true},
-    {"mp3", CodecMp3, "MP3", true, 48000, 48000, false},
+    {"wav", CodecWave, "WAV (16-bit PCM)", false, -1, SampleRate, SampleRate, false},
+    {"flac", CodecFlac, "FLAC (16-bit, lossless)", false, -1, SampleRate, SampleRate, false},
+    {"ogg", CodecVorbis, "Ogg Vorbis", true, 8, 48000, SampleRate, false},
+    {"opus", CodecOpus, "Ogg Opus", true, 3, 48000, 48000, true},
+    {"mp3", CodecMp3, "MP3", true, 8, 48000, 48000, false},
 };
 const int outputFormatCount = static_cast<int>(sizeof outputFormats / sizeof outputFormats[0]);
 
@@ -104,4 +106,9 @@ int Mp3Kilobits(int quality)
     // Bitrates of MPEG-1 Layer III, one step of its scale per quality step from 32 to 320 kbit/s.
     static const int kilobits[HighestQuality + 1] = {32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320};
     return kilobits[quality < 0 ? 0 : quality > HighestQuality ? HighestQuality : quality];
+}
+
+int OpusKilobits(int quality)
+{
+    return 2 * (6 + 250 * quality / HighestQuality);
 }

@@ -12,6 +12,7 @@ struct OutputFormat {
     OutputCodec codec;
     const char* title;       // for messages and the help text
     bool lossy;              // takes --quality
+    int defaultQuality;      // the lossy formats' --quality when none is given; -1 for the others
     uint32_t defaultRate;    // written at this rate when --rate is not given
     uint32_t highestRate;    // the highest --rate it takes
     bool onlyDefaultRate;    // takes no other --rate
@@ -24,8 +25,7 @@ extern const int outputFormatCount;
 extern const uint32_t outputRates[];
 extern const int outputRateCount;
 
-// The default --quality of the lossy formats, 0 (smallest) to 10 (best).
-constexpr int DefaultQuality = 8;
+// --quality of the lossy formats: 0 (smallest) to 10 (best).
 constexpr int HighestQuality = 10;
 
 // The format of that name, or null.
@@ -50,3 +50,7 @@ const char* OutputFormatList();
 
 // The constant bitrate of MP3 at a --quality, in kbit/s.
 int Mp3Kilobits(int quality);
+
+// The bitrate Opus aims at for a --quality, in kbit/s of both channels: libsndfile's 6 to 256
+// kbit/s a channel, spread over the quality's scale.
+int OpusKilobits(int quality);

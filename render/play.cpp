@@ -15,8 +15,9 @@
 namespace {
 
 // How far the render may run ahead of the clock beyond what the device holds itself: three buffers
-// of the synthesizer, 1/16 s. The device's own buffer is added, so that a sound card whose clock
-// runs a little faster than the computer's is not starved on a long score.
+// of the synthesizer, 1/16 s. The device's own buffer (its reported latency) is added, so that a
+// sound card whose clock runs a little faster than the computer's is not starved on a long score;
+// but never more than half a second of it, which is as long as Ctrl-C may take to be heard.
 constexpr double AheadSeconds = 3.0 / (SampleRate / BufferFrames);
 constexpr double MostLatency = 0.5;
 
@@ -52,19 +53,16 @@ class DeviceOutput : public SoundOutput {
 public:
     ~DeviceOutput() override { Finish(); }
 
+    // The buffer goes to the device at once; then the render waits until the clock lets one more
+    // of the same length go within `ahead`. So the device never holds more than `ahead` beyond what
+    // the clock has played, and a signal during the wait stops the render before its next buffer.
     void Write(const int16_t* frames, int count) override
     {
         if (stream == nullptr || error != nullptr || count <= 0)
             return;
         using Clock = std::chrono::steady_clock;
-        if (written == 0) {
+        if (written == 0)
             start = Clock::now();
-        } else {
-            const double due = written / double(rate) - ahead;
-            if (due > 0)
-                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(due)));
-        }
         const PaError result = Pa_WriteStream(stream, frames, static_cast<unsigned long>(count));
         // An underrun only means a click was heard; the stream plays on.
         if (result != paNoError && result != paOutputUnderflowed) {
@@ -72,6 +70,10 @@ public:
             return;
         }
         written += count;
+        const double due = (written + count) / double(rate) - ahead;
+        if (due > 0)
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(due)));
     }
 
     bool Finish() override

@@ -41,7 +41,7 @@ bool SetQuality(SNDFILE* file, const OutputFormat& format, int quality)
     if (!format.lossy)
         return true;
     if (quality < 0)
-        quality = DefaultQuality;
+        quality = format.defaultQuality;
     if (format.codec == CodecMp3) {
         int mode = SF_BITRATE_MODE_CONSTANT;
         // libsndfile spreads its compression level over 32 to 320 kbit/s; LAME takes the nearest

@@ -1,6 +1,9 @@
 #include "render/wave_output.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -13,13 +16,31 @@ namespace {
 
 class WaveOutput : public SoundOutput {
 public:
-    WaveOutput(const char* path, uint32_t rate) : recorder(path != nullptr ? new WaveIo(path) : new WaveIo())
-    {
-        recorder->sampleRate = rate;
-    }
-    explicit WaveOutput(WaveIo* stream) : recorder(stream) {}
+    explicit WaveOutput(WaveIo* file) : recorder(file), piece(file->BytesPerSecond() / sizeof(int16_t)) {}
+    ~WaveOutput() override { WritePiece(); }
 
-    void Write(const int16_t* frames, int count) override { recorder->WriteSamples(frames, count * 2); }
+    // The first frames go to the file as they come, so that its header soon carries the format; after
+    // them the sound goes in pieces of one second, each one write followed by the header's update: a
+    // file cut short at any moment still opens with all but its last second.
+    void Write(const int16_t* frames, int count) override
+    {
+        if (count <= 0 || recorder->ErrorText() != nullptr)
+            return;
+        if (recorder->DataBytes() == 0 && filled == 0) {
+            recorder->WriteSamples(frames, count * 2);
+            return;
+        }
+        std::size_t values = static_cast<std::size_t>(count) * 2;
+        while (values > 0) {
+            const std::size_t taken = std::min(values, piece.size() - filled);
+            std::memcpy(piece.data() + filled, frames, taken * sizeof(int16_t));
+            filled += taken;
+            frames += taken;
+            values -= taken;
+            if (filled == piece.size())
+                WritePiece();
+        }
+    }
 
     // A file that could not be written whole is removed, as the record box's would be.
     bool Finish() override
@@ -27,6 +48,7 @@ public:
         if (finished)
             return ok;
         finished = true;
+        WritePiece();
         ok = recorder->Finalise();
         if (!ok && !recorder->Streaming())
             RemoveOrdinaryFile(recorder->Path());
@@ -35,7 +57,16 @@ public:
 
     const char* ErrorText() const override { return recorder->ErrorText(); }
 
+    void WritePiece()
+    {
+        if (filled > 0)
+            recorder->WriteSamples(piece.data(), static_cast<int>(filled));
+        filled = 0;
+    }
+
     std::unique_ptr<WaveIo> recorder;
+    std::vector<int16_t> piece;  // a second of sound at the file's rate
+    std::size_t filled = 0;      // values of it taken
     bool finished = false;
     bool ok = false;
 };
@@ -45,7 +76,9 @@ public:
 std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
                                             std::string* name)
 {
-    std::unique_ptr<WaveOutput> output(new WaveOutput(path, rate));
+    WaveIo* file = path != nullptr ? new WaveIo(path) : new WaveIo();
+    file->sampleRate = rate;
+    std::unique_ptr<WaveOutput> output(new WaveOutput(file));
     *name = path != nullptr ? path : output->recorder->Path();
     if (output->recorder->stream == nullptr) {
         std::snprintf(why, size, "%s", output->recorder->ErrorText());

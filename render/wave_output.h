@@ -1,5 +1,7 @@
 // The WAV output: the record box's own writer, WaveIo, at 192000 Hz byte for byte as the record box
-// writes, at the lower rates through the resampler.
+// writes, at the lower rates through the resampler. Unlike the record box, which writes every buffer
+// as it comes, it hands the file its sound a second at a time (after the first frames), each piece
+// one write followed by the header's update.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@ import array
 import math
 import os
 import random
+import re
 import resource
 import shutil
 import signal
@@ -21,7 +22,8 @@ RENDER = None
 FRAMES = 4000  # one buffer, one score step at 192000 Hz
 
 # The checkers and the Debian packages they come in.
-PACKAGES = {"flac": "flac", "oggdec": "vorbis-tools", "opusdec": "opus-tools", "mpg123": "mpg123", "sox": "sox"}
+PACKAGES = {"flac": "flac", "oggdec": "vorbis-tools", "ogginfo": "vorbis-tools", "opusdec": "opus-tools",
+            "opusinfo": "opus-tools", "mpg123": "mpg123", "sox": "sox", "soxi": "sox"}
 
 # Two seconds of chords on a bright voice, with its release.
 SHORT_SCORE = "t120o4l8[ceg][dfa][egb][fa>c<][gb>d<][a>ce<][b>df<][>ceg<]"
@@ -81,6 +83,23 @@ def decode(path):
     if r.returncode != 0:
         raise AssertionError("%s does not decode %s: %s" % (command[0], path, r.stderr.decode(errors="replace")))
     return samples(r.stdout)
+
+
+def described(path):
+    """What the format's own tool says of a file's stream (its rate, its bitrate); sox's the rate alone."""
+    kind = os.path.splitext(path)[1]
+    if kind == ".ogg":
+        command = [tool("ogginfo"), path]
+    elif kind == ".opus":
+        command = [tool("opusinfo"), path]
+    elif kind == ".mp3":
+        command = [tool("mpg123"), "-t", "-v", path]
+    else:
+        command = [tool("soxi"), "-r", path]
+    r = subprocess.run(command, capture_output=True, timeout=300)
+    if r.returncode != 0:
+        raise AssertionError("%s cannot read %s: %s" % (command[0], path, r.stderr.decode(errors="replace")))
+    return (r.stdout + r.stderr).decode(errors="replace")
 
 
 def correlation(a, b):
@@ -162,7 +181,7 @@ class Formats(Scratch):
                 self.assertGreater(snr_db(theirs, ours), 65)
 
     def test_lossy_formats_decode_to_the_right_length_and_the_same_sound(self):
-        for name, rate, options in (("v.ogg", 192000, []), ("v44.ogg", 44100, ["--rate", "44100"]),
+        for name, rate, options in (("v.ogg", 48000, []), ("v44.ogg", 44100, ["--rate", "44100"]),
                                     ("o.opus", 48000, []), ("m.mp3", 48000, []),
                                     ("m44.mp3", 44100, ["--rate", "44100", "--quality", "4"])):
             with self.subTest(file=name):
@@ -170,6 +189,23 @@ class Formats(Scratch):
                 decoded = decode(self.render(name, *options))
                 self.assertLessEqual(abs(len(decoded) - len(reference)) // 2, 1)
                 self.assertGreater(correlation(reference, decoded), 0.98)
+
+    def test_lossy_formats_default_to_48000_hz_and_a_bitrate_for_sharing(self):
+        # Without --rate and --quality, as each format's own tool reads the file.
+        self.assertIn("Rate: 48000\n", described(self.render("d.ogg")))
+        self.assertRegex(described(self.render("d.mp3")), r"MPEG 1\.0 L III cbr224 48000 ")
+        for quality, lowest, highest in ((None, 128, 176), ("8", 350, 480)):
+            with self.subTest(opus_quality=quality):
+                options = ["--quality", quality] if quality else []
+                said = described(self.render("d%s.opus" % quality, *options, score=SHORT_SCORE * 4))
+                self.assertIn("Original sample rate: 48000 Hz", said)
+                kilobits = float(re.search(r"Average bitrate: ([0-9.]+) kbit/s", said).group(1))
+                self.assertGreaterEqual(kilobits, lowest, said)
+                self.assertLessEqual(kilobits, highest, said)
+        # The lossless formats keep the synthesizer's own rate.
+        for name in ("d.wav", "d.flac"):
+            with self.subTest(file=name):
+                self.assertEqual(described(self.render(name)), "192000\n")
 
     def test_mp3_quality_is_its_constant_bitrate(self):
         for quality, kilobits in (("0", 32), ("8", 224), ("10", 320)):
@@ -198,8 +234,9 @@ class Formats(Scratch):
         score = "t120l1cccc"
         full = decode(self.render("whole.flac", score=score, base=LONG_OPTIONS))
 
+        # Below what each format makes of the 8 s at its defaults (Opus, the smallest, about 160 KB).
         def limit():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (150000, 150000))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (60000, 60000))
         for name in ("f.flac", "f.ogg", "f.opus", "f.mp3"):
             with self.subTest(file=name):
                 out = self.path(name)
@@ -255,7 +292,7 @@ class Formats(Scratch):
         self.assertEqual(r.returncode, 0)
         lines = r.stdout.decode().splitlines()
         for name, rates in (("wav", "44100 48000 88200 96000 192000*"), ("flac", "44100 48000 88200 96000 192000*"),
-                            ("ogg", "44100 48000 88200 96000 192000*"), ("opus", "48000*"), ("mp3", "44100 48000*")):
+                            ("ogg", "44100 48000* 88200 96000 192000 "), ("opus", "48000* "), ("mp3", "44100 48000* ")):
             self.assertTrue(any(line.split()[:1] == [name] and rates in line for line in lines), (name, rates))
         self.assertIn("Killed without warning", r.stdout.decode())
         self.assertIn("readable up to the last page", r.stdout.decode())
@@ -309,7 +346,7 @@ class Interruptions(Scratch):
 
     def test_signals_leave_a_decodable_start_of_the_render(self):
         score = self.score(LONG_SCORE)
-        for name, rate in (("i.flac", 192000), ("i.ogg", 192000), ("i.opus", 48000), ("i.mp3", 48000)):
+        for name, rate in (("i.flac", 192000), ("i.ogg", 48000), ("i.opus", 48000), ("i.mp3", 48000)):
             number = self.random.choice((signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
             grown = self.random.randint(1000, 150000)
             with self.subTest(file=name, signal=number.name, after_bytes=grown):
@@ -401,6 +438,41 @@ class Play(Scratch):
         self.assertGreater(len(played), 0)
         self.assertLess(len(played), len(whole))
         self.assertEqual(played, whole[:len(played)])
+
+    def test_ctrl_c_early_sends_at_most_three_buffers_and_the_device_latency_more(self):
+        # PortAudio's ALSA host takes its period from PA_ALSA_PERIODSIZE and reports one period as
+        # the stream's latency: 19200 frames at 192000 Hz are 0.1 s; 384000 are 2 s, more than the
+        # 0.5 s the render lets a device hold beyond the clock.
+        score = SHORT_SCORE * 5
+        whole = wav_samples(self.render("whole.wav", score=score))
+        for period, held in ((19200, 0.1), (384000, 0.5)):
+            with self.subTest(reported_latency=period / 192000):
+                env = dict(self.alsa_home(), PA_ALSA_PERIODSIZE=str(period))
+                if os.path.exists(self.capture):
+                    os.remove(self.capture)
+                spawned = time.monotonic()
+                process = subprocess.Popen([RENDER] + SHORT_OPTIONS + ["--play", self.score(score)], env=env,
+                                           stderr=subprocess.PIPE, preexec_fn=default_signals)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                # The sound starts right after this line.
+                self.assertEqual(process.stderr.readline(), b"dorvane-render: playing at 192000 Hz\n")
+                started = time.monotonic()
+                time.sleep(0.2)
+                before = time.monotonic()
+                process.send_signal(signal.SIGINT)
+                after = time.monotonic()
+                _, err = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 130, err)
+                with open(self.capture, "rb") as f:
+                    played = samples(f.read())
+                seconds = len(played) / 2 / 192000
+                ahead = 3 / 48 + held
+                # Never more than that beyond the clock, counted from before the program started.
+                self.assertLessEqual(seconds, after - spawned + ahead)
+                # And the device kept that full: less by at most the buffer the clock waits for and
+                # the one being rendered.
+                self.assertGreaterEqual(seconds, before - started + ahead - 2 / 48)
+                self.assertEqual(played, whole[:len(played)])
 
     def test_no_output_device_is_status_3(self):
         env = self.alsa_home("pcm.!default { type hw; card 57 }\n")

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "ui/trackbars.h"
 #include "audio/buffer_cycle.h"
 #include "record/wave_io.h"
+#include "render/output_format.h"
+#include "render/sound_output.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
@@ -112,6 +115,52 @@ TEST_F(Render, FileIsWhatTheProgramRecordsFromPlayToTheEnd)
     const std::vector<unsigned char> byHand = ReadAll(File("by_hand.wav"));
     EXPECT_EQ(rendered.size(), 44u + 16000u * (static_cast<uint32_t>(scoreLength) - 1));
     EXPECT_TRUE(rendered == byHand) << "sizes " << rendered.size() << " and " << byHand.size();
+}
+
+uint32_t Le32At(const std::vector<unsigned char>& b, size_t at)
+{
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+TEST_F(Render, WavFileGrowsASecondAtATimeAndKeepsAllButItsLastSecond)
+{
+    // The file read after every buffer, as a render killed at that moment would leave it.
+    constexpr uint32_t Buffers = 150;  // 3.125 s
+    constexpr uint32_t Second = 192000 * 4;
+    const std::string path = File("live.wav");
+    char why[240] = {};
+    std::string name;
+    std::unique_ptr<SoundOutput> output =
+        OpenFileOutput(*FindOutputFormat("wav"), path.c_str(), 192000, -1, why, sizeof why, &name);
+    ASSERT_NE(output, nullptr) << why;
+    std::vector<int16_t> sound;
+    size_t lastSize = ReadAll(path).size();
+    int growths = 0;
+    for (uint32_t k = 1; k <= Buffers; ++k) {
+        std::vector<int16_t> block(BufferSamples);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<int16_t>(k * 977 + i * 31);
+        output->Write(block.data(), BufferFrames);
+        sound.insert(sound.end(), block.begin(), block.end());
+        const std::vector<unsigned char> b = ReadAll(path);
+        SCOPED_TRACE("after buffer " + std::to_string(k));
+        ASSERT_GE(b.size(), 44u);
+        const uint32_t data = Le32At(b, 40);
+        ASSERT_LE(data, b.size() - 44) << "the header holds more than the file";
+        ASSERT_LE(k * 16000 - data, Second) << "more than the last second out of the header";
+        ASSERT_GT(data, 0u);
+        ASSERT_EQ(Le32At(b, 4), 36 + data);
+        ASSERT_EQ(Le32At(b, 24), 192000u);
+        growths += b.size() != lastSize ? 1 : 0;
+        lastSize = b.size();
+    }
+    // The first buffer, then a second at a time: not a write for every buffer.
+    EXPECT_LE(growths, 1 + static_cast<int>(Buffers * 16000 / Second));
+    ASSERT_TRUE(output->Finish()) << output->ErrorText();
+    const std::vector<unsigned char> b = ReadAll(path);
+    ASSERT_EQ(b.size(), 44u + Buffers * 16000);
+    EXPECT_EQ(Le32At(b, 40), Buffers * 16000);
+    EXPECT_EQ(std::memcmp(b.data() + 44, sound.data(), Buffers * 16000), 0);
 }
 
 TEST_F(Render, TailRunsUntilEveryVoiceIsIdle)
