@@ -15,6 +15,7 @@ import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
+import { largestMidiFile, manyTracksFile } from './midi_files.mjs';
 import { waitForAudioTime, waitUntil } from './waiting.mjs';
 
 const site = process.env.DORVANE_SITE;
@@ -821,25 +822,8 @@ describe('MIDI files', () => {
 
   test('files up to 16 MiB convert as dorvane-render converts them, a larger one is refused by name and limit', async () => {
     // Every track of a file busy with a few notes; the largest file read, all note-ons; a byte more.
-    const track = (events) => chunk('MTrk', [...events, 0, 0xff, 0x2f, 0]);
-    const fewNotes = track([0, 0x90, 60, 100, 0, 64, 100, 0x60, 0x80, 60, 0, 0, 64, 0]);
-    const manyTracks = Buffer.concat([Buffer.from(chunk('MThd', [0, 1, 0xff, 0xff, 0, 96])),
-      ...Array.from({ length: 65535 }, () => Buffer.from(fewNotes))]);
-    const mib16 = 16 * 1024 * 1024;
-    const noteOns = Buffer.alloc(mib16 - 26, 100);
-    noteOns.set([0, 0x90, 60, 100]);
-    let longer = (noteOns.length - 4) % 3;  // notes whose delta time takes two bytes
-    for (let at = 4; at < noteOns.length; at += 3) {
-      if (longer > 0) {
-        noteOns.set([0x80, 0, 60], at++);
-        --longer;
-      } else {
-        noteOns.set([0, 60], at);
-      }
-    }
-    const largest = Buffer.concat([Buffer.from(chunk('MThd', [0, 0, 0, 1, 0, 96])),
-      Buffer.from([...Buffer.from('MTrk'), ...be(noteOns.length + 4, 4)]), noteOns, Buffer.from([0, 0xff, 0x2f, 0])]);
-    assert.equal(largest.length, mib16);
+    const manyTracks = manyTracksFile();
+    const largest = largestMidiFile();
     const page = await openPage('seed=1');
     const chooser = await page.$('#midiFile');
     let loads = 0;

@@ -11,6 +11,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, test } from 'node:test';
 
+import { largestMidiFile, manyTracksFile, mib16, midiFile } from './midi_files.mjs';
+
 const native = process.env.DORVANE_RENDER;
 const wasm = process.env.DORVANE_RENDER_WASM;
 assert.ok(native && fs.existsSync(native), 'DORVANE_RENDER: the native dorvane-render');
@@ -32,42 +34,14 @@ function midiSong() {
   const chords = [0, 0x91, 48, 90, 0, 55, 90, 0x81, 0x40, 48, 0, 0, 55, 0, 0, 0x99, 36, 100, 0x60, 36, 0, 0, 0xff, 0x2f, 0];
   return Buffer.from([...chunk('MThd', [0, 1, 0, 2, 0, 96]), ...chunk('MTrk', melody), ...chunk('MTrk', chords)]);
 }
-// A Standard MIDI File of these tracks, each a list of bytes: delta times and events, End of
-// Track added.
-function midiFile(format, tracks) {
-  const be = (value, bytes) => Array.from({ length: bytes }, (_, i) => (value >>> (8 * (bytes - 1 - i))) & 0xff);
-  const parts = [Buffer.from([...Buffer.from('MThd'), ...be(6, 4), ...be(format, 2), ...be(tracks.length, 2), 0, 96])];
-  for (const track of tracks) {
-    const data = Buffer.concat([Buffer.from(track), Buffer.from([0, 0xff, 0x2f, 0])]);
-    parts.push(Buffer.from([...Buffer.from('MTrk'), ...be(data.length, 4)]), data);
-  }
-  return Buffer.concat(parts);
-}
-
 // Large files that are valid, and the limits, which need more memory than the wasm build starts
 // with: every track of a file busy with a few notes; one track of 170000 notes; the largest file
 // read, all note-ons, and one byte more.
-const fewNotes = [0, 0x90, 60, 100, 0, 64, 100, 0x60, 0x80, 60, 0, 0, 64, 0];
-const manyTracks = midiFile(1, Array.from({ length: 65535 }, () => fewNotes));
+const manyTracks = manyTracksFile();
 const notePairs = [];
 for (let i = 0; i < 170000; ++i) notePairs.push(0, 0x90, 36 + (i % 48), 100, 1, 0x80, 36 + (i % 48), 0);
 const longTrack = midiFile(0, [notePairs]);
-const mib16 = 16 * 1024 * 1024;
-// The header chunk, the track chunk's header and End of Track take 26 bytes; a note-on, then notes
-// in running status, of 3 bytes each or 4 with a delta time written in two bytes, fill the rest.
-const noteOns = Buffer.alloc(mib16 - 26, 100);
-noteOns.set([0, 0x90, 60, 100]);
-let longer = (noteOns.length - 4) % 3;
-for (let at = 4; at < noteOns.length; at += 3) {
-  if (longer > 0) {
-    noteOns.set([0x80, 0, 60], at++);
-    --longer;
-  } else {
-    noteOns.set([0, 60], at);
-  }
-}
-const largest = midiFile(0, [noteOns]);
-assert.equal(largest.length, mib16);
+const largest = largestMidiFile();
 const tooLarge = Buffer.concat([largest, Buffer.from([0])]);
 // A sound file of 1 MiB, nearly all of it the name of a control it does not have.
 const soundHead = '{"dorvane-sound": 1, "controls": {"';
