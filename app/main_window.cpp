@@ -65,8 +65,12 @@ void ReportStartFailure(const char* what)
 {
     const DWORD error = GetLastError();
     char reason[256] = "the system gave no reason";
-    if (error != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                       sizeof reason, nullptr) == 0)
+    // In English where the system has it, as the rest of the line is, so that a terminal in any
+    // code page shows it whole; else in the system's language.
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    if (error != 0 &&
+        FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reason, sizeof reason, nullptr) == 0 &&
+        FormatMessageA(flags, nullptr, error, 0, reason, sizeof reason, nullptr) == 0)
         std::snprintf(reason, sizeof reason, "error %lu", static_cast<unsigned long>(error));
     std::string text = std::string("Dorvane cannot start: ") + what + ": " + reason;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))

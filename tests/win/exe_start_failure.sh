@@ -6,8 +6,14 @@
 set -euo pipefail
 exe=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-nodisplay.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+# A prefix and wineserver of its own: the desktop that Wine starts for a program without a display
+# stays without a window driver for as long as its wineserver runs, and would leave every later
+# program of a shared prefix unable to make its window too.
+export WINEPREFIX=$work/prefix
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+env -u DISPLAY wineboot -i </dev/null >/dev/null 2>&1 || true
 
 status=0
 env -u DISPLAY timeout 60 wine "$exe" 2>"$work/stderr" || status=$?
