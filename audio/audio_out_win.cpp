@@ -1,5 +1,5 @@
 // Windows side: the wave-out device and its three blocks; each refill is the playback host's.
-#include "audio/audio_out.h"
+#include "audio/audio_out_win.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "render/render.h"
 #include "render/score_input.h"
 #include "score/parser.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Windows side: the MIDI inputs through WINMM, each opened with CALLBACK_WINDOW so that its
 // messages reach the main window as MM_MIM_DATA, one message at a time on the GUI thread.
-#include "ui/midi_in.h"
+#include "ui/midi_devices_win.h"
 
 #include <commctrl.h>
 #include <mmsystem.h>

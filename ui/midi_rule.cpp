@@ -1,4 +1,4 @@
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 #include "app/control_ids.h"
 #include "ui/trackbars.h"

@@ -5,7 +5,7 @@
 
 #include <emscripten/emscripten.h>
 
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 #include "web/table_field.h"
 
 namespace {
