@@ -16,6 +16,8 @@
 
 namespace {
 
+// The --midi-log's messages and the next one to play: written by LoadMidiLog, nextMessage moved
+// on by PlayMidiLogStep in each step of the file loop; read by PlayMidiLogStep and MidiLogGoesOn.
 std::vector<MidiLogMessage> midiLog;
 std::size_t nextMessage = 0;
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+// What the last Web MIDI message changed: written by DorvaneMidi; read by DorvaneMidiEffect.
 MidiEffect lastEffect = {};
 
 }  // namespace
