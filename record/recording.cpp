@@ -5,12 +5,17 @@
 #include "app/synth_state.h"
 #include "record/wave_io.h"
 
+// Which buffers the armed recorder takes (recording.h): written by ArmRecording and
+// FinishRecording; read by every refill (RefillBuffer, audio/buffer_cycle.cpp).
 RecordedBuffers recordedBuffers = RecordedBuffers::WhileScorePlays;
 
 bool BufferRecorded(RecordedBuffers buffers)
 {
     return buffers == RecordedBuffers::Every || synth.sequencerRunning != 0;
 }
+// The last recording's file, size and failure (recording.h): written by ArmRecording,
+// FinishRecording and a failed write of the refill; read by the record box's message
+// (record_win.cpp) and the page (web/dorvane_web.cpp).
 RecordingOutcome lastRecording = {};
 
 namespace {

@@ -10,6 +10,7 @@
 
 namespace {
 
+// Written by LoadMidi; printed by ShowMidiSummary.
 std::string loadedSummary;  // of the file the timeline holds
 
 }  // namespace

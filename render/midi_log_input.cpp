@@ -12,10 +12,12 @@
 #include "render/render.h"
 #include "render/score_input.h"
 #include "score/parser.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 namespace {
 
+// The --midi-log's messages and the next one to play: written by LoadMidiLog, nextMessage moved
+// on by PlayMidiLogStep in each step of the file loop; read by PlayMidiLogStep and MidiLogGoesOn.
 std::vector<MidiLogMessage> midiLog;
 std::size_t nextMessage = 0;
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-// The score text as read, one byte more than the score box takes, to notice a longer one.
+// The score text as read, one byte more than the score box takes, to notice a longer one. Written
+// and read by the score input alone, before the parse copies it.
 char readBuffer[ScoreTextSize + 1];
 
 // Reads the score, at most capacity bytes; false with errno set when it cannot be read. A MIDI file

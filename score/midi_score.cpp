@@ -53,6 +53,7 @@ constexpr int32_t MaxDots = 15;  // more add nothing to a whole note at tempo 1
 // Dotted(11520 / k, dots) = steps.
 const bool* WritableTable()
 {
+    // Made on the first call and only read after it; nothing else reaches it.
     static bool table[ScoreSteps + 1];
     static bool made = false;
     if (!made) {

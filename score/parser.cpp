@@ -11,9 +11,16 @@
 
 #include "app/message_text.h"
 
+// The timeline (ScoreGrid, MarkerTable, scoreLength; see parser.h): written by every successful
+// parse and by FillScoreTimeline (a MIDI file laid on it, midi_score.cpp); read by the sequencer
+// step by step, and scoreLength by dorvane-render for its length and progress. ScoreNoteText:
+// written by the parse beside ScoreGrid; read by the page for the sounding notes' text.
 int32_t ScoreGrid[ScoreSteps][ScoreTracks];
 int32_t MarkerTable[ScoreSteps];
 ScoreTextSpan ScoreNoteText[ScoreSteps][ScoreTracks];
+// The parser's text, settings and working state: scoreText written by the front ends before a
+// parse (the score box, the page, dorvane-render's score input), the rest by the parse; read by
+// the parse and, for the messages' places and texts, by the page and the window.
 ScoreParser scoreParser;
 int32_t scoreLength;
 

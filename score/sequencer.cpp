@@ -6,6 +6,9 @@
 #include "app/synth_state.h"
 #include "score/parser.h"
 
+// Where a performed marker's "#m" goes: set by StartPlaybackHost (the window's status bar, the
+// page's status line, dorvane-render's --markers) and cleared by StopPlaybackHost; called by
+// SequencerStep alone. Null sends the markers nowhere.
 void (*markerSink)(const char* text);
 
 void BeginPlayback()

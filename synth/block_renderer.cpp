@@ -10,7 +10,9 @@
 namespace BLOCK_ISA {
 namespace {
 
-// This build's one instance; its parts are passed by reference from RenderFrames on.
+// This build's one instance; its parts are passed by reference from RenderFrames on. Written and
+// read by this build's RenderFrames alone, called through the chosen build (renderer.cpp) from the
+// refill; nothing outside synth/ reaches it.
 BuildStorage storage;
 
 // The row's switched-on keys and their steps for the buffer, and for a sine row their tables.

@@ -10,13 +10,16 @@ constexpr uint32_t LowerMask = 0x7fffffffu;
 constexpr int32_t NeverSeeded = StateSize + 1;  // the index of a generator never seeded
 constexpr uint32_t FallbackSeed = 5489u;  // the seed of a draw made before any seeding
 
-// The generator: its words and the index of the next word to take.
+// The generator: its words and the index of the next word to take. Written by RandomSeed (each
+// front end seeds it once as the synthesizer starts: the window, the page's worklet,
+// dorvane-render), RandomSetState and every draw; read by the draws of the random waveforms
+// (oscillator.cpp, the block renderer's scheduled and interleaved paths) and RandomGetState.
 uint32_t words[StateSize];
 int32_t index = NeverSeeded;
 
 // The words of the next twists, once values beyond the current words have been read ahead, kept
 // for when the generator comes to them (RandomPeekUnits). Reseeding or putting a state back
-// empties it.
+// empties it. Written and read only by the draws above, as the generator's words are.
 constexpr int MostTwistsAhead = 12;
 struct TwistsAhead {
     uint32_t words[MostTwistsAhead][StateSize];  // a ring of `count` twists from `first`

@@ -26,7 +26,8 @@ const BlockBuild* ChooseBuild()
 
 // The instruction-set build RenderFrames calls. It holds the baseline from the start, before any
 // code runs; the processor's choice replaces it once, before main, so that the refill never tests
-// the processor; ChooseBaselineBuild puts the baseline back.
+// the processor; ChooseBaselineBuild puts the baseline back, and ForceBuild (the programs'
+// --isa, the tests) sets one by name. Read by RenderFrames and ChosenBuild.
 struct BuildChoice {
     const BlockBuild* build;
 };

@@ -12,6 +12,8 @@
 
 namespace vectormath {
 
+// The vector maths' tables: written once by BuildTables, before main; then only read, by the
+// kernels' sine, 2^x and the reduction of huge angles (vector_math_simd.h).
 VectorMathTables vectorMathTables;
 
 // sin(TwoPi * phase) for phases the kernels leave alone. Past 2^40 radians the angle is reduced

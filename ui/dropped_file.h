@@ -1,5 +1,5 @@
 // A file dropped on the window, by what it holds: a sound file, a Standard MIDI File, or else a
-// score for the score box. Portable; the window's side is ui/sound_panel.
+// score for the score box. Portable; the window's side is ui/sound_panel_win.
 #pragma once
 
 #include <cstddef>

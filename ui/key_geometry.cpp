@@ -18,6 +18,8 @@ const int32_t blackKeySlots[BlackKeyCount] = {
 
 const uint32_t keyFillColours[KeyFillCount] = {0x000000, 0xFFFFFF};
 
+// The drawn keys' rectangles: written once by BuildKeyboardGeometry as the window or the page
+// starts; read by the hit test, PaintContent and the page's key places (web/input_web.cpp).
 KeyRect whiteKeyRects[RowCount][WhiteKeyCount];
 KeyRect blackKeyRects[RowCount][BlackKeyCount];
 

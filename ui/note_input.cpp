@@ -5,6 +5,8 @@
 #include "app/synth_state.h"
 #include "ui/key_geometry.h"
 
+// The key map by virtual-key code: written once by BuildKeyMap as the window or the page starts;
+// read by PlayKey.
 int32_t keyMap[KeyMapSize];
 
 const uint8_t keyCodes[KeyCount] = {

@@ -1,5 +1,5 @@
 // Portable: the control panel's child windows as one table, in the window's creation order: what
-// each control is, its text, its place and its id. The window (ui/control_panel.cpp) creates its
+// each control is, its text, its place and its id. The window (ui/control_panel_win.cpp) creates its
 // child windows from it and the browser page (web/) builds its panel from it. No platform
 // headers here.
 #pragma once

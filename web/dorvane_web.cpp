@@ -25,9 +25,13 @@
 
 namespace {
 
+// The worklet's block: written by DorvaneRefill (one RefillPlayback); read by the worklet through
+// DorvaneBlock.
 int16_t block[BufferSamples];
 
-// The status line's text: StartStatusText at start, then the last marker performed.
+// The status line's text: StartStatusText at start, then the last marker performed. Written by
+// DorvaneStart and the sequencer's markers (ShowMarker); read by the worklet, which passes a
+// change on to the page (DorvaneStatusText, DorvaneStatusChanges).
 char statusText[16] = {};
 int32_t statusChanges = 0;
 
@@ -37,7 +41,8 @@ void ShowMarker(const char* text)
     statusChanges += 1;
 }
 
-// The most sample data a recording takes; only the page's tests lower it, to make writes fail.
+// The most sample data a recording takes; only the page's tests lower it, to make writes fail
+// (DorvaneSetRecordingLimit). Read by DorvaneRecordStart.
 uint32_t recordingLimit = WaveIo::MaxDataBytes;
 
 struct PageControl {

@@ -10,7 +10,9 @@
 
 namespace {
 
-// The lit keys the page last heard of from the worklet, and the keys as a paint draws them.
+// The lit keys the page last heard of from the worklet, and the keys as a paint draws them. The
+// page writes the flags (DorvanePaintFlags); DorvanePaintKeyboards makes the keys from them, which
+// the page reads (DorvanePaintedKeyField).
 int32_t paintFlags[RowCount][NoteCount];
 PaintedKey paintedKeys[PaintedKeyCount];
 

@@ -5,11 +5,12 @@
 
 #include <emscripten/emscripten.h>
 
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 #include "web/table_field.h"
 
 namespace {
 
+// What the last Web MIDI message changed: written by DorvaneMidi; read by DorvaneMidiEffect.
 MidiEffect lastEffect = {};
 
 }  // namespace

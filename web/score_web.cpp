@@ -19,7 +19,8 @@ struct ScoreMessage {
     const char* text;
 };
 
-// The warnings in the parser's order, then the error if there is one.
+// The warnings in the parser's order, then the error if there is one. Written by DorvaneCheckScore;
+// read by the page through DorvaneScoreMessage*, DorvaneScoreWarningsBeyond.
 ScoreMessage messages[MaxScoreWarnings + 1];
 int32_t messageCount = 0;
 int32_t warningsBeyond = 0;  // warnings past the list: counted only
@@ -34,6 +35,8 @@ void AddMessage(int32_t index, bool isError, const char* text)
 }
 
 // The steps followed so far, and the text of the note each track sounds; begin -1 for none.
+// Written by DorvaneFollowScore as the page follows the worklet's steps; read by
+// DorvaneSoundingText.
 int32_t followedSteps = 0;
 ScoreTextSpan sounding[ScoreTracks];
 

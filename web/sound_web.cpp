@@ -14,9 +14,13 @@
 
 namespace {
 
+// The page's side of sound files, shared addresses and dropped files: input written by the page
+// (DorvaneInput) and read by the call after it; pageSound, the sound as the page's panel has it,
+// written by DorvaneSoundReset, the DorvaneSoundSet* calls and a file or address read, and read by
+// the writers and the page's DorvaneSound* questions; output written by every call that answers
+// with text, read by DorvaneOutput.
 std::vector<char> input;
 Sound pageSound = DefaultSound();
-std::string shareScore;
 std::string output;  // the last text made, or the last message
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "app/synth_state.h"
 #include "render/midi_log.h"
 #include "score/parser.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

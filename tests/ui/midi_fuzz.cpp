@@ -8,7 +8,7 @@
 #include "app/synth_state.h"
 #include "ui/trackbars.h"
 #include "synth/envelope.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 #include "ui/note_input.h"
 
 namespace {

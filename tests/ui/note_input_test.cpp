@@ -9,7 +9,7 @@
 #include "app/synth_state.h"
 #include "tests/ui/key_centre.h"
 #include "ui/key_geometry.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 #include "ui/note_input.h"
 
 namespace {

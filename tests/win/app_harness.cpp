@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main_window.h"
+#include "app/main_window_win.h"
 #include "app/synth_state.h"
-#include "audio/audio_out.h"
+#include "audio/audio_out_win.h"
 
 namespace {
 

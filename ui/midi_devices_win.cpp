@@ -1,6 +1,6 @@
 // Windows side: the MIDI inputs through WINMM, each opened with CALLBACK_WINDOW so that its
 // messages reach the main window as MM_MIM_DATA, one message at a time on the GUI thread.
-#include "ui/midi_in.h"
+#include "ui/midi_devices_win.h"
 
 #include <commctrl.h>
 #include <mmsystem.h>
@@ -9,6 +9,8 @@
 
 const MidiInDevices winmmMidiInDevices = {midiInGetNumDevs, midiInGetDevCapsA, midiInOpen, midiInStart,
                                            midiInStop, midiInReset, midiInClose};
+// The WINMM calls the inputs go through: set otherwise only by the window's tests, to a fake set
+// of devices; read by every function below.
 MidiInDevices midiInDevices = winmmMidiInDevices;
 
 namespace {
@@ -20,10 +22,13 @@ struct MidiInput {
 
 constexpr UINT MostMidiInputs = 64;
 
+// The inputs open now: written by OpenMidiInputs, CloseMidiInputs and OnDeviceChange (through
+// Scan); read by them and by the system menu's list (ShowInputs).
 MidiInput openInputs[MostMidiInputs];
 UINT openCount = 0;
 
-// The system menu's "MIDI inputs" list, once the window has one.
+// The system menu's "MIDI inputs" list, once the window has one: made and filled by ShowInputs,
+// forgotten by OpenMidiInputs and CloseMidiInputs as a window comes and goes.
 HMENU inputsMenu = nullptr;
 
 void CloseInput(const MidiInput& input)

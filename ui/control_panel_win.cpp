@@ -1,6 +1,6 @@
 // Windows side: the panel's child windows; their table (ui/panel_layout.h) and the trackbar
 // mappings (ui/trackbars.h) are portable.
-#include "ui/control_panel.h"
+#include "ui/control_panel_win.h"
 
 #include <commctrl.h>
 

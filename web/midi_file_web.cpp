@@ -16,6 +16,9 @@ namespace {
 // The most bytes of a file's name that the summary line shows.
 constexpr std::size_t LongestMidiName = 255;
 
+// A MIDI file opened on the page, its name, and what it became: the bytes and the name written by
+// the page (DorvaneMidiBuffer, DorvaneMidiName), the conversion by DorvaneMidiConvert; read by the
+// page through DorvaneMidiText, DorvaneMidiSummary and DorvaneMidiWarning.
 std::vector<uint8_t> midiBytes;
 std::vector<char> midiName(1, '\0');
 MidiConversion conversion;

@@ -1,5 +1,5 @@
 // Windows side: the main window and its window procedure, which only unpacks and dispatches.
-#include "app/main_window.h"
+#include "app/main_window_win.h"
 
 #include <commctrl.h>
 
@@ -9,17 +9,17 @@
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
-#include "audio/audio_out.h"
+#include "audio/audio_out_win.h"
 #include "audio/playback_host.h"
 #include "record/record_win.h"
 #include "score/score_win.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
-#include "ui/control_panel.h"
-#include "ui/key_input.h"
-#include "ui/keyboards.h"
-#include "ui/midi_in.h"
-#include "ui/sound_panel.h"
+#include "ui/control_panel_win.h"
+#include "ui/key_input_win.h"
+#include "ui/keyboards_win.h"
+#include "ui/midi_devices_win.h"
+#include "ui/sound_panel_win.h"
 
 void LoadCommonControls()
 {

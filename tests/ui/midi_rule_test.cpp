@@ -9,7 +9,7 @@
 #include "app/control_ids.h"
 #include "app/synth_state.h"
 #include "ui/trackbars.h"
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 #include "ui/note_input.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 #include "app/control_ids.h"
 #include "ui/trackbars.h"
@@ -16,6 +16,9 @@ const MidiController midiControllers[MidiControllerCount] = {
     {75, 1, {DecayTimeId, 0}},
 };
 
+// The pedal and the notes it holds (midi_rule.h): written by ApplyMidiMessage and ResetMidiInput
+// (the window's MIDI inputs as they open, dorvane-render's --midi-log as it loads); read by
+// ApplyMidiMessage alone.
 MidiInputState midiInput = {};
 
 namespace {

@@ -1,5 +1,5 @@
 // Windows side: the MIDI input devices, opened with their notices sent to the main window, and
-// the handlers of those notices. What a message does is the portable rule's (ui/midi_input.h).
+// the handlers of those notices. What a message does is the portable rule's (ui/midi_rule.h).
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ui/midi_input.h"
+#include "ui/midi_rule.h"
 
 // The MIDI input devices as the window reaches them: WINMM's own functions, which a test can
 // stand in for with devices of its own.

@@ -18,7 +18,7 @@
 #include "ui/panel_layout.h"
 #include "ui/sound.h"
 #include "ui/sound_file.h"
-#include "ui/sound_panel.h"
+#include "ui/sound_panel_win.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "app/main_window.h"
+#include "app/main_window_win.h"
 #include "app/synth_state.h"
-#include "ui/sound_panel.h"
+#include "ui/sound_panel_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showCommand)
 {

@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <iterator>
 
-#include "app/main_window.h"
+#include "app/main_window_win.h"
 #include "app/synth_state.h"
-#include "audio/audio_out.h"
+#include "audio/audio_out_win.h"
 #include "tests/win/app_harness.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST_F(StartupTest, MainWindowHasItsClassCaptionAndOuterSize)
     LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_TRUE(style & WS_VISIBLE);
-    // Created with no extended style; accepting dropped files (ui/sound_panel) is the one added.
+    // Created with no extended style; accepting dropped files (ui/sound_panel_win) is the one added.
     EXPECT_EQ(GetWindowLongPtrA(window, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, WS_EX_ACCEPTFILES);
     EXPECT_EQ(GetMenu(window), nullptr);
 

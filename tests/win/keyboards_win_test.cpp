@@ -7,7 +7,7 @@
 #include "app/synth_state.h"
 #include "tests/ui/key_centre.h"
 #include "tests/win/app_harness.h"
-#include "ui/keyboards.h"
+#include "ui/keyboards_win.h"
 
 namespace {
 

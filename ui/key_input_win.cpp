@@ -1,5 +1,5 @@
 // Windows side: unpacks a key message, writes the key-code label, asks for the repaint.
-#include "ui/key_input.h"
+#include "ui/key_input_win.h"
 
 #include "app/control_ids.h"
 

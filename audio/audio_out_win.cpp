@@ -1,11 +1,13 @@
 // Windows side: the wave-out device and its three blocks; each refill is the playback host's.
-#include "audio/audio_out.h"
+#include "audio/audio_out_win.h"
 
 #include <cstring>
 
 #include "app/synth_state.h"
 #include "audio/playback_host.h"
 
+// The wave-out device and its three blocks: written by OpenAudio and CloseAudio; read by
+// OnBufferDone, which refills and queues a block again, and by the window's tests.
 HWAVEOUT audioDevice = nullptr;
 WAVEHDR audioBuffers[AudioBufferCount];
 
@@ -14,8 +16,10 @@ void* AllocateSoundBlock(std::size_t bytes)
     return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
 }
 
+// Where OpenAudio takes its blocks: AllocateSoundBlock, set otherwise only by the window's tests.
 void* (*soundBlockAllocator)(std::size_t bytes) = AllocateSoundBlock;
 
+// Set by the window as it is created (app/main_window_win.cpp); called by OnBufferDone.
 void (*afterRecordingFailed)() = nullptr;
 
 namespace {

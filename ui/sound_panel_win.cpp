@@ -1,5 +1,5 @@
-// Windows side of sound files; see ui/sound_panel.h.
-#include "ui/sound_panel.h"
+// Windows side of sound files; see ui/sound_panel_win.h.
+#include "ui/sound_panel_win.h"
 
 #include <commctrl.h>
 #include <commdlg.h>

@@ -1,6 +1,6 @@
 // Windows side: unpacks the mouse messages, takes the focus, paints the three keyboards as
 // PaintContent (ui/key_geometry.h) describes them.
-#include "ui/keyboards.h"
+#include "ui/keyboards_win.h"
 
 #include "app/synth_state.h"
 #include "ui/note_input.h"

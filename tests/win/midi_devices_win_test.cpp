@@ -14,8 +14,8 @@
 
 #include "app/synth_state.h"
 #include "tests/win/app_harness.h"
-#include "ui/midi_in.h"
-#include "ui/midi_input.h"
+#include "ui/midi_devices_win.h"
+#include "ui/midi_rule.h"
 
 namespace {
 

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""A file is for one platform exactly when its name ends in _win, _posix, _node or _web: no other
+file of the product includes a platform header or asks with #if which system it is built for, and
+every file so named includes a platform header or another platform file's header.
+
+Usage: platform_files_test.py SOURCE-ROOT"""
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_tree  # noqa: E402
+
+# The headers of one system. <sys/stat.h> and <sys/types.h> are left out: both C libraries of the
+# builds (glibc and MinGW's) have them with stat() and its types.
+PLATFORM_HEADER = re.compile(
+    r'^(windows|windowsx|winsock2|ws2tcpip|mmsystem|mmreg|commctrl|commdlg|shellapi|shlobj|'
+    r'objbase|io|direct|process|conio|unistd|fcntl|termios|poll|dirent|pthread|dlfcn|pwd|'
+    r'emscripten)\.h$|^emscripten/|^sys/(?!stat\.h$|types\.h$)', re.IGNORECASE)
+
+# The macros that tell one system (or its compiler) from another.
+PLATFORM_MACRO = re.compile(
+    r'\b(_WIN32|_WIN64|WIN32|_WINDOWS|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__|__EMSCRIPTEN__|'
+    r'__linux__|__linux|__unix__|__unix|__APPLE__|__MACH__|_POSIX_VERSION|__ANDROID__)\b')
+CONDITION = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b(.*)')
+
+# Portable files that still hold platform calls, until those move behind the platform interface
+# into files named by their platform. Each entry must still be needed: one that has become clean
+# fails the test, so that the list only shrinks.
+KNOWN_EXCEPTIONS = {
+    'record/wave_io.cpp': 'exclusive create, truncate and sync',
+    'render/main.cpp': 'binary streams and signals',
+    'render/options.cpp': 'is-a-terminal',
+    'render/output_path.cpp': 'same-file check and exclusive create',
+    'render/outputs.cpp': 'is-a-terminal',
+    'render/perform.cpp': 'is-a-terminal under Node',
+    'render/play.cpp': 'the audio device, Linux only',
+    'render/render.cpp': 'the stop signal',
+    'render/score_input.cpp': 'binary standard input',
+    'render/sndfile_output.cpp': 'the Linux formats\' files',
+    'render/wave_output.cpp': 'binary standard output',
+}
+
+
+def problems(root, known=()):
+    """What breaks the rule in the product under root, as (path, text), and the known exceptions
+    that no longer break it."""
+    found = []
+    files = list(source_tree.source_files(root, source_tree.product_folders(root)))
+    for path in files:
+        platform = source_tree.is_platform_file(path)
+        says_platform = False
+        for number, kind, name in source_tree.includes(root, path):
+            if kind == '<' and PLATFORM_HEADER.search(name):
+                says_platform = True
+                if not platform:
+                    found.append((path, f'{path}:{number}: includes <{name}> but its name does '
+                                        f'not end in {", ".join(source_tree.PLATFORM_SUFFIXES)}'))
+            elif kind == '"' and source_tree.is_platform_file(name):
+                says_platform = True
+        if not platform:
+            for number, line in enumerate(source_tree.lines_of(root, path), 1):
+                condition = CONDITION.match(line)
+                macro = condition and PLATFORM_MACRO.search(condition.group(2))
+                if macro:
+                    found.append((path, f'{path}:{number}: asks #{condition.group(1)} '
+                                        f'{macro.group(1)} in a portable file'))
+        elif not says_platform:
+            found.append((path, f'{path}: named for one platform but includes no platform header '
+                                f'and no other platform file'))
+    broken = {path for path, _ in found}
+    unknown = [text for path, text in found if path not in known]
+    stale = [f'{path}: listed as a known exception ({known[path]}) but keeps the rule now: '
+             f'remove it from KNOWN_EXCEPTIONS' for path in sorted(known) if path not in broken]
+    return unknown, stale
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w', encoding='utf-8') as f:
+            f.write(text)
+
+
+class FixtureTrees(unittest.TestCase):
+    """The check itself, on small trees with one fault each."""
+
+    CLEAN = {
+        'app/main_win.cpp': '#include <windows.h>\n',
+        'app/synth_state.h': '#pragma once\n#include <cstdint>\n#include <sys/stat.h>\n',
+        'ui/keys_win.cpp': '#include "ui/keys_win.h"\n',
+        'ui/keys_win.h': '#include <windows.h>\n#ifdef _WIN32\n#endif\n',
+        'web/page_web.cpp': '#include <emscripten/emscripten.h>\n',
+        'platform/files_posix.cpp': '#include <unistd.h>\n#if defined(__linux__)\n#endif\n',
+        'synth/kernels.h': '#if defined(__AVX2__)\n#endif\n// _WIN32 in a comment\n',
+        'tests/ui/keys_test.cpp': '#include <windows.h>\n',
+    }
+
+    def check(self, changes, expected, known=()):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**self.CLEAN, **changes})
+            unknown, stale = problems(root, dict(known))
+        self.assertEqual(len(unknown), len(expected), unknown)
+        for text, part in zip(unknown, expected):
+            self.assertIn(part, text)
+        return stale
+
+    def test_clean_tree_passes(self):
+        self.assertEqual(self.check({}, []), [])
+
+    def test_portable_file_including_a_platform_header_fails(self):
+        for header in ('windows.h', 'Windows.h', 'unistd.h', 'io.h', 'emscripten.h',
+                       'emscripten/html5.h', 'sys/mman.h', 'fcntl.h'):
+            with self.subTest(header=header):
+                self.check({'audio/audio_out.cpp': f'#include <{header}>\n'},
+                           [f'audio/audio_out.cpp:1: includes <{header}>'])
+
+    def test_platform_if_in_portable_file_fails(self):
+        for line in ('#ifdef _WIN32', '#if defined(__EMSCRIPTEN__)', '#ifndef _WIN32',
+                     '#if X\n#elif __linux__', '  #  if defined(_MSC_VER) && 1'):
+            with self.subTest(line=line):
+                self.check({'render/main.cpp': f'{line}\n#endif\n'}, ['asks #'])
+
+    def test_platform_name_without_platform_code_fails(self):
+        self.check({'ui/sound_win.cpp': '#include "ui/sound.h"\n'},
+                   ['ui/sound_win.cpp: named for one platform'])
+
+    def test_known_exception_passes_and_a_stale_one_is_reported(self):
+        stale = self.check({'render/main.cpp': '#include <unistd.h>\n'}, [],
+                           known={'render/main.cpp': 'signals'})
+        self.assertEqual(stale, [])
+        stale = self.check({}, [], known={'render/main.cpp': 'signals'})
+        self.assertEqual(len(stale), 1)
+        self.assertIn('render/main.cpp', stale[0])
+
+
+class ProductTree(unittest.TestCase):
+    def test_every_file_keeps_the_rule(self):
+        unknown, stale = problems(ROOT, KNOWN_EXCEPTIONS)
+        self.assertEqual(unknown + stale, [], '\n' + '\n'.join(unknown + stale))
+
+    def test_the_named_folders_are_seen(self):
+        folders = source_tree.product_folders(ROOT)
+        for folder in ('app', 'audio', 'record', 'render', 'score', 'synth', 'ui', 'web'):
+            self.assertIn(folder, folders)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
+        sys.exit(__doc__)
+    ROOT = sys.argv.pop(1)
+    unittest.main()
