@@ -1,6 +1,7 @@
 // A MIDI file on the score timeline: its notes placed on the 16 tracks of 28800 steps by one rule,
 // which both fills the timeline for a direct render and writes the same layout as score text.
-// Portable.
+// The placement and the filling are in midi_placement.cpp, the text in score_writer.cpp, the
+// conversion of a whole file in midi_score.cpp. Portable.
 #pragma once
 
 #include <cstddef>
