@@ -9,10 +9,13 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include "app/first_failure.h"
 #include "app/synth_state.h"
 #include "render/resample.h"
 
 namespace {
+
+constexpr const char* OutputFailed = "the audio output failed";
 
 // How far the render may run ahead of the clock beyond what the device holds itself: three buffers
 // of the synthesizer, 1/16 s. The device's own buffer (its reported latency) is added, so that a
@@ -66,7 +69,7 @@ public:
         const PaError result = Pa_WriteStream(stream, frames, static_cast<unsigned long>(count));
         // An underrun only means a click was heard; the stream plays on.
         if (result != paNoError && result != paOutputUnderflowed) {
-            failure.Stop(Pa_GetErrorText(result));
+            failure.Stop(OutputFailed, Pa_GetErrorText(result));
             return;
         }
         written += count;
@@ -97,7 +100,7 @@ public:
         }
         stream = nullptr;
         if (result != paNoError)
-            failure.Stop(Pa_GetErrorText(result));
+            failure.Stop(OutputFailed, Pa_GetErrorText(result));
         return failure.Text() == nullptr;
     }
 
@@ -108,7 +111,7 @@ public:
     double ahead = AheadSeconds;
     long long written = 0;  // frames handed to the device
     std::chrono::steady_clock::time_point start;
-    FirstFailure failure{"the audio output failed"};
+    FirstFailure failure;
 };
 
 // The rate nearest to rate that the device takes for 16-bit stereo, or 0.

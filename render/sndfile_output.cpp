@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/first_failure.h"
 #include "record/wave_io.h"
 
 namespace {
+
+constexpr const char* WriteFailed = "cannot write the file";
 
 int SndfileFormat(OutputCodec codec)
 {
@@ -102,7 +105,8 @@ public:
             const int closed = sf_close(file);
             const int why = errno;
             if (close(fd) != 0 || closed != 0)
-                failure.Stop(closed != 0 ? sf_error_number(closed) : std::strerror(why != 0 ? why : EIO));
+                failure.Stop(WriteFailed,
+                             closed != 0 ? sf_error_number(closed) : std::strerror(why != 0 ? why : EIO));
         }
         file = nullptr;
         return failure.Text() == nullptr;
@@ -114,7 +118,7 @@ public:
     {
         failed = true;
         const char* text = sf_strerror(file);
-        failure.Stop(why != 0 ? std::strerror(why) : text);
+        failure.Stop(WriteFailed, why != 0 ? std::strerror(why) : text);
     }
 
     SNDFILE* file = nullptr;
@@ -124,7 +128,7 @@ public:
     off_t wholeBytes = 0;   // the file's size after the last write that went through
     bool anyWhole = false;  // a write went through
     bool failed = false;
-    FirstFailure failure{"cannot write the file"};
+    FirstFailure failure;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -24,28 +23,6 @@ public:
 
     // Null while all is well; otherwise one line telling what failed.
     virtual const char* ErrorText() const = 0;
-};
-
-// An output's first failure, which its ErrorText tells: "WHAT: WHY" for the first Stop, while the
-// later ones, mostly the first one's consequences, change nothing.
-class FirstFailure {
-public:
-    explicit FirstFailure(const char* what) : what(what) {}
-
-    void Stop(const char* why)
-    {
-        if (text != nullptr)
-            return;
-        std::snprintf(line, sizeof line, "%s: %s", what, why);
-        text = line;
-    }
-
-    const char* Text() const { return text; }  // null while all is well
-
-private:
-    const char* what;
-    const char* text = nullptr;
-    char line[200] = {};
 };
 
 // A file at path (null: a new file named after the current time, with the format's extension) in
