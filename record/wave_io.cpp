@@ -154,13 +154,7 @@ bool WaveIo::Create()
 
 void WaveIo::Stop(const char* why, int errorNumber)
 {
-    if (error != nullptr)
-        return;
-    if (errorNumber != 0)
-        std::snprintf(errorBuffer, sizeof errorBuffer, "%s: %s", why, std::strerror(errorNumber));
-    else
-        std::snprintf(errorBuffer, sizeof errorBuffer, "%s", why);
-    error = errorBuffer;
+    failure.Stop(why, errorNumber != 0 ? std::strerror(errorNumber) : nullptr);
 }
 
 WaveIo::~WaveIo()
@@ -170,7 +164,7 @@ WaveIo::~WaveIo()
 
 void WaveIo::WriteSamples(const int16_t* data, int count)
 {
-    if (stream == nullptr || error != nullptr || count <= 0)
+    if (stream == nullptr || failure.Text() != nullptr || count <= 0)
         return;
     const uint64_t bytes = uint64_t{static_cast<uint32_t>(count)} * 2;
     if (dataBytes + bytes > dataLimit) {
@@ -216,7 +210,7 @@ bool WaveIo::Finalise()
             failed = true;
             Stop("cannot write", why != 0 ? why : EIO);
         }
-        return flushed && error == nullptr;
+        return flushed && failure.Text() == nullptr;
     }
     if (failed)
         Truncate(stream, uint64_t{HeaderBytes} + dataBytes);
@@ -233,7 +227,7 @@ bool WaveIo::Finalise()
     stream = nullptr;
     if (!written)
         Stop("cannot finish the file", why);
-    return written && error == nullptr;
+    return written && failure.Text() == nullptr;
 }
 
 uint64_t WaveIo::BytesPerSecond() const
@@ -268,5 +262,5 @@ void WaveIo::FormatHeaderFor(unsigned char* header, uint32_t sizeOfData) const
 
 const char* WaveIo::ErrorText() const
 {
-    return error;
+    return failure.Text();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/first_failure.h"
+
 class WaveIo {
 public:
     // A new file named after the current time, "%d.wav", or the next free "%d-2.wav", ... .
@@ -69,8 +71,7 @@ private:
     uint32_t headerDataBytes = 0;  // the data size the header on disk holds
     bool failed = false;     // a write failed: the file may hold more than dataBytes
     bool streaming = false;  // a stream that cannot seek, its header written once
-    const char* error = nullptr;
-    char errorBuffer[160] = {};
+    FirstFailure failure;
 };
 
 // Creates a new file named after the current time, "%lld.EXT", or the next free "%lld-2.EXT", ...;

@@ -18,7 +18,7 @@ const OutputFormat outputFormats[] = {
 };
 const int outputFormatCount = static_cast<int>(sizeof outputFormats / sizeof outputFormats[0]);
 
-const uint32_t outputRates[] = {44100, 48000, 88200, 96000, 192000};
+const uint32_t outputRates[] = {44100, 48000, 88200, 96000, SampleRate};
 const int outputRateCount = static_cast<int>(sizeof outputRates / sizeof outputRates[0]);
 
 namespace {

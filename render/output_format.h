@@ -21,7 +21,7 @@ struct OutputFormat {
 extern const OutputFormat outputFormats[];
 extern const int outputFormatCount;
 
-// The rates --rate takes: 192000 (the synthesizer's own, no resampling) and the usual lower ones.
+// The rates --rate takes: SampleRate (the synthesizer's own, no resampling) and the usual lower ones.
 extern const uint32_t outputRates[];
 extern const int outputRateCount;
 

@@ -9,10 +9,13 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include "app/first_failure.h"
 #include "app/synth_state.h"
 #include "render/resample.h"
 
 namespace {
+
+constexpr const char* OutputFailed = "the audio output failed";
 
 // How far the render may run ahead of the clock beyond what the device holds itself: three buffers
 // of the synthesizer, 1/16 s. The device's own buffer (its reported latency) is added, so that a
@@ -58,7 +61,7 @@ public:
     // the clock has played, and a signal during the wait stops the render before its next buffer.
     void Write(const int16_t* frames, int count) override
     {
-        if (stream == nullptr || error != nullptr || count <= 0)
+        if (stream == nullptr || failure.Text() != nullptr || count <= 0)
             return;
         using Clock = std::chrono::steady_clock;
         if (written == 0)
@@ -66,7 +69,7 @@ public:
         const PaError result = Pa_WriteStream(stream, frames, static_cast<unsigned long>(count));
         // An underrun only means a click was heard; the stream plays on.
         if (result != paNoError && result != paOutputUnderflowed) {
-            Stop(Pa_GetErrorText(result));
+            failure.Stop(OutputFailed, Pa_GetErrorText(result));
             return;
         }
         written += count;
@@ -79,7 +82,7 @@ public:
     bool Finish() override
     {
         if (stream == nullptr)
-            return error == nullptr;
+            return failure.Text() == nullptr;
         // What is still queued plays out, and never sooner than the clock says it ends.
         if (written > 0) {
             const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -97,33 +100,24 @@ public:
         }
         stream = nullptr;
         if (result != paNoError)
-            Stop(Pa_GetErrorText(result));
-        return error == nullptr;
+            failure.Stop(OutputFailed, Pa_GetErrorText(result));
+        return failure.Text() == nullptr;
     }
 
-    const char* ErrorText() const override { return error; }
-
-    void Stop(const char* why)
-    {
-        if (error != nullptr)
-            return;
-        std::snprintf(errorBuffer, sizeof errorBuffer, "the audio output failed: %s", why);
-        error = errorBuffer;
-    }
+    const char* ErrorText() const override { return failure.Text(); }
 
     PaStream* stream = nullptr;
     uint32_t rate = 0;
     double ahead = AheadSeconds;
     long long written = 0;  // frames handed to the device
     std::chrono::steady_clock::time_point start;
-    const char* error = nullptr;
-    char errorBuffer[200] = {};
+    FirstFailure failure;
 };
 
 // The rate nearest to rate that the device takes for 16-bit stereo, or 0.
 uint32_t NearestRate(const PaStreamParameters& parameters, uint32_t rate)
 {
-    static const uint32_t rates[] = {192000, 96000, 88200, 48000, 44100, 32000, 22050, 16000, 8000};
+    static const uint32_t rates[] = {SampleRate, 96000, 88200, 48000, 44100, 32000, 22050, 16000, 8000};
     uint32_t best = 0;
     for (uint32_t candidate : rates) {
         const uint32_t distance = candidate > rate ? candidate - rate : rate - candidate;

@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/first_failure.h"
 #include "record/wave_io.h"
 
 namespace {
+
+constexpr const char* WriteFailed = "cannot write the file";
 
 int SndfileFormat(OutputCodec codec)
 {
@@ -62,7 +65,7 @@ public:
 
     void Write(const int16_t* frames, int count) override
     {
-        if (file == nullptr || error != nullptr || count <= 0)
+        if (file == nullptr || failure.Text() != nullptr || count <= 0)
             return;
         // The int calls: libsndfile's short ones garble stereo MP3. A 16-bit value in the top half
         // of an int is converted back exactly for FLAC.
@@ -83,7 +86,7 @@ public:
     bool Finish() override
     {
         if (file == nullptr)
-            return error == nullptr;
+            return failure.Text() == nullptr;
         if (failed) {
             // The file keeps what was written whole before the failure; what the encoder still
             // holds and would write on closing goes nowhere.
@@ -102,27 +105,20 @@ public:
             const int closed = sf_close(file);
             const int why = errno;
             if (close(fd) != 0 || closed != 0)
-                Stop(closed != 0 ? sf_error_number(closed) : std::strerror(why != 0 ? why : EIO));
+                failure.Stop(WriteFailed,
+                             closed != 0 ? sf_error_number(closed) : std::strerror(why != 0 ? why : EIO));
         }
         file = nullptr;
-        return error == nullptr;
+        return failure.Text() == nullptr;
     }
 
-    const char* ErrorText() const override { return error; }
+    const char* ErrorText() const override { return failure.Text(); }
 
     void Fail(int why)
     {
         failed = true;
         const char* text = sf_strerror(file);
-        Stop(why != 0 ? std::strerror(why) : text);
-    }
-
-    void Stop(const char* why)
-    {
-        if (error != nullptr)
-            return;
-        std::snprintf(errorBuffer, sizeof errorBuffer, "cannot write the file: %s", why);
-        error = errorBuffer;
+        failure.Stop(WriteFailed, why != 0 ? std::strerror(why) : text);
     }
 
     SNDFILE* file = nullptr;
@@ -132,8 +128,7 @@ public:
     off_t wholeBytes = 0;   // the file's size after the last write that went through
     bool anyWhole = false;  // a write went through
     bool failed = false;
-    const char* error = nullptr;
-    char errorBuffer[200] = {};
+    FirstFailure failure;
 };
 
 }  // namespace

@@ -1,18 +1,15 @@
 // One pass over the score text, without look-ahead: a command letter makes its command pending,
 // the digits, dots and accidentals after it are its argument, and it takes effect when the next
-// command character arrives or the text ends.
+// command character arrives or the text ends. What its messages say is made in parser_messages.cpp.
 #include "score/parser.h"
 
-#include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "app/message_text.h"
+#include "score/note_length.h"
+#include "score/parser_messages.h"
 
 // The timeline (ScoreGrid, MarkerTable, scoreLength; see parser.h): written by every successful
-// parse and by FillScoreTimeline (a MIDI file laid on it, midi_score.cpp); read by the sequencer
+// parse and by FillScoreTimeline (a MIDI file laid on it, midi_placement.cpp); read by the sequencer
 // step by step, and scoreLength by dorvane-render for its length and progress. ScoreNoteText:
 // written by the parse beside ScoreGrid; read by the page for the sounding notes' text.
 int32_t ScoreGrid[ScoreSteps][ScoreTracks];
@@ -38,18 +35,6 @@ bool Fail(int32_t index, const char* message)
     return false;
 }
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-bool FailWith(int32_t index, const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(p.failureText, sizeof p.failureText, format, arguments);
-    va_end(arguments);
-    return Fail(index, p.failureText);
-}
-
 void Warn(int32_t index, const char* message)
 {
     if (p.warnings.count < MaxScoreWarnings)
@@ -64,99 +49,13 @@ void Extend(int32_t end)
         p.layoutEnd = end;
 }
 
-// A whole note's steps / (length x tempo), and half of that again for the first dot, half of the
-// half for the second, and so on, every half truncated. Zero when the product leaves 32 bits.
+// A whole note's steps / (length x tempo), with its dots. Zero when the product leaves 32 bits.
 int32_t NoteSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
 {
     const int64_t product = int64_t{length} * noteTempo;
     if (product <= 0 || product > Int32Max)
         return 0;
-    int32_t steps = static_cast<int32_t>(WholeNoteSteps / product);
-    int32_t part = steps;
-    for (int32_t i = 0; i < dotCount && part > 0; ++i) {
-        part /= 2;
-        steps += part;
-    }
-    return steps;
-}
-
-// The note's length in steps before any truncation: a whole note's steps / (length x tempo), times 2 - 1/2^dots.
-double ExactSteps(int32_t length, int32_t dotCount, int32_t noteTempo)
-{
-    const double whole = static_cast<double>(WholeNoteSteps) / (static_cast<double>(length) * noteTempo);
-    return whole * (2.0 - std::ldexp(1.0, -(dotCount < 64 ? dotCount : 64)));
-}
-
-int64_t GreatestCommonDivisor(int64_t a, int64_t b)
-{
-    while (b != 0) {
-        const int64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// A note of the chord: a tempo T gives it a whole number of steps, halves of dots included,
-// when T x length x 2^dots divides a whole note's steps at tempo 1; for every note of the chord at once when T x their
-// least common multiple does.
-void CountChordNote(int32_t length, int32_t dotCount)
-{
-    if (p.chordDivisors == 0)
-        return;
-    int64_t divisor = length;
-    for (int32_t i = 0; i < dotCount && divisor <= WholeNoteSteps; ++i)
-        divisor *= 2;
-    if (divisor > WholeNoteSteps) {
-        p.chordDivisors = 0;
-        return;
-    }
-    p.chordDivisors = p.chordDivisors / GreatestCommonDivisor(p.chordDivisors, divisor) * divisor;
-    if (p.chordDivisors > WholeNoteSteps)
-        p.chordDivisors = 0;
-}
-
-// The tempo nearest the current one at which every length written in the chord is a whole number
-// of steps, the faster of two equally near; 0 if there is none.
-int32_t NearestWholeTempo()
-{
-    if (p.chordDivisors == 0 || WholeNoteSteps % p.chordDivisors != 0)
-        return 0;
-    const int64_t most = WholeNoteSteps / p.chordDivisors;  // every such tempo divides this
-    int32_t nearest = 0;
-    for (int64_t t = 1; t <= most; ++t) {
-        if (most % t != 0)
-            continue;
-        if (nearest == 0 || std::llabs(t - p.tempo) <= std::llabs(int64_t{nearest} - p.tempo))
-            nearest = static_cast<int32_t>(t);
-    }
-    return nearest;
-}
-
-// A chord member of `steps` steps after one of `expected`: musically equal lengths that came out
-// differently once cut to whole steps, or lengths that differ as written.
-bool MemberLengthFailure(int32_t index, int32_t steps, int32_t expected)
-{
-    const double larger = p.memberExact > p.previousMemberExact ? p.memberExact : p.previousMemberExact;
-    if (std::fabs(p.memberExact - p.previousMemberExact) > 1e-9 * larger)
-        return FailWith(index,
-                        "chord member of %d steps after one of %d steps at t%d: the members of a chord "
-                        "are equally long",
-                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo));
-    const int32_t nearest = NearestWholeTempo();
-    if (nearest > 0)
-        return FailWith(index,
-                        "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
-                        "1/%d s, cut down where they do not come out even; at t%d every length in this "
-                        "chord is a whole number of steps",
-                        static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo),
-                        StepsPerSecond, static_cast<int>(nearest));
-    return FailWith(index,
-                    "chord member of %d steps after one of %d steps at t%d: lengths are whole steps of "
-                    "1/%d s, cut down where they do not come out even, and at no tempo is every length "
-                    "in this chord a whole number of steps",
-                    static_cast<int>(steps), static_cast<int>(expected), static_cast<int>(p.tempo),
-                    StepsPerSecond);
+    return DottedSteps(static_cast<int32_t>(WholeNoteSteps / product), dotCount);
 }
 
 // Lays out one note or rest of `steps` steps on `track`, starting at `start`.
@@ -184,25 +83,15 @@ void CountNote()
     if (rest || p.rangeWarned || (p.pendingNote >= LowestDrawnNote && p.pendingNote <= HighestDrawnNote))
         return;
     p.rangeWarned = true;
-    std::snprintf(p.rangeWarningText, sizeof p.rangeWarningText,
-                  "note %d (octave %d) is outside the drawn keyboards' notes %d to %d: it plays, but is "
-                  "probably not what was meant (the default octave, \"o5\", starts at note 60)",
-                  static_cast<int>(p.pendingNote), static_cast<int>(p.octave), LowestDrawnNote, HighestDrawnNote);
-    Warn(p.pendingIndex, p.rangeWarningText);
+    Warn(p.pendingIndex, OutsideKeyboardsMessage(LowestDrawnNote, HighestDrawnNote));
 }
 
 bool CompleteNote()
 {
     const int32_t length = p.number != 0 ? p.number : p.defaultLength;
     const int32_t steps = NoteSteps(length, p.dots, p.tempo);
-    if (steps == 0 && p.tempo > WholeNoteSteps)
-        return FailWith(p.pendingIndex, "tempo %d too fast: at t%d a whole note lasts one step of 1/%d s",
-                        static_cast<int>(p.tempo), static_cast<int>(WholeNoteSteps), StepsPerSecond);
     if (steps == 0)
-        return FailWith(p.pendingIndex,
-                        "length %d at t%d is shorter than one step of 1/%d s: at t%d a length is at most %d",
-                        static_cast<int>(length), static_cast<int>(p.tempo), StepsPerSecond,
-                        static_cast<int>(p.tempo), static_cast<int>(WholeNoteSteps / p.tempo));
+        return Fail(p.pendingIndex, TooShortMessage(length));
 
     switch (p.mode) {
     case TopLevel:
@@ -225,7 +114,7 @@ bool CompleteNote()
         LayOut(p.position, steps);
         CountNote();
         if (p.track > 0 && steps != p.previousMemberLength)
-            return MemberLengthFailure(p.pendingIndex, steps, p.previousMemberLength);
+            return Fail(p.pendingIndex, UnequalMembersMessage(steps, p.previousMemberLength));
         p.track += 1;
         return true;
     case InRun:
@@ -317,54 +206,16 @@ bool NoteInRange(int64_t note)
     return note > Int32Min && note <= Int32Max;
 }
 
-// A number may not begin with 0: what a 0 there would have meant.
-const char* ZeroMessage()
-{
-    switch (p.pending) {
-    case Note:
-    case Length:
-        return "a length of 0 is not allowed: lengths are 1 (a whole note), 2, 4, 8 and so on";
-    case Tempo:
-        return "a tempo of 0 is not allowed: the tempo is quarter notes per minute, as in \"t120\"";
-    case Octave:
-        return "an octave of 0 is not allowed: octaves are numbered from 1, as in \"o4\"";
-    case Marker:
-        return "a marker of 0 is not allowed: markers are numbered from 1, as in \"#1\"";
-    case None:
-        break;
-    }
-    return "number beginning with 0";
-}
-
-// The command whose number has left the 32-bit range.
-const char* OutOfRangeMessage()
-{
-    switch (p.pending) {
-    case Note:
-    case Length:
-        return "length out of range: a number is at most 2147483647";
-    case Tempo:
-        return "tempo out of range: a number is at most 2147483647";
-    case Octave:
-        return "octave out of range: a number is at most 2147483647";
-    case Marker:
-        return "marker number out of range: a number is at most 2147483647";
-    case None:
-        break;
-    }
-    return "number out of range: a number is at most 2147483647";
-}
-
 bool Digit(char c)
 {
     const int32_t digit = c - '0';
     if (p.pending == None)
         return Fail(p.readIndex, "digit without a command");
     if (digit == 0 && p.number == 0)
-        return Fail(p.readIndex, ZeroMessage());
+        return Fail(p.readIndex, ZeroMessage(p.pending));
     const int64_t grown = int64_t{p.number} * 10 + digit;
     if (grown > Int32Max)
-        return Fail(p.pendingIndex, OutOfRangeMessage());
+        return Fail(p.pendingIndex, OutOfRangeMessage(p.pending));
     p.number = static_cast<int32_t>(grown);
     return true;
 }
@@ -492,7 +343,7 @@ bool Handle(char c)
             return false;
         p.mode = InChord;
         if (p.track > 0 && p.memberLength != p.previousMemberLength)
-            return MemberLengthFailure(p.runIndex, p.memberLength, p.previousMemberLength);
+            return Fail(p.runIndex, UnequalMembersMessage(p.memberLength, p.previousMemberLength));
         p.track += 1;
         return true;
     default:
@@ -583,116 +434,4 @@ bool ParseScoreString(const char* text, ScoreError* error, ScoreWarnings* warnin
     std::memcpy(p.scoreText, text, n);
     p.scoreText[n] = '\0';
     return ParseScoreText(error, warnings);
-}
-
-void DescribeDisallowedCharacter(unsigned char c, char* text, std::size_t size)
-{
-    const char* const rule = "notes and commands are lower-case letters written without spaces";
-    if (c == ' ') {
-        std::snprintf(text, size, "character \" \" (a space) not allowed in a score: %s", rule);
-    } else if (c == '\t') {
-        std::snprintf(text, size, "character 0x09 (a tab) not allowed in a score: %s", rule);
-    } else if (c >= 'A' && c <= 'Z') {
-        const char lower = static_cast<char>(c - 'A' + 'a');
-        if (std::strchr("cdefgabrlot", lower) != nullptr)
-            std::snprintf(text, size,
-                          "character \"%c\" (an upper-case letter) not allowed in a score: %s, as in \"%c\"", c,
-                          rule, lower);
-        else
-            std::snprintf(text, size, "character \"%c\" (an upper-case letter) not allowed in a score: %s", c, rule);
-    } else if (c == '"') {
-        std::snprintf(text, size, "character '\"' not allowed in a score");
-    } else if (c > ' ' && c < 0x7F) {
-        std::snprintf(text, size, "character \"%c\" not allowed in a score", c);
-    } else {
-        std::snprintf(text, size, "character 0x%02X not allowed in a score", static_cast<unsigned>(c));
-    }
-}
-
-namespace {
-
-// Characters likely to slip into a score from a word processor or a Japanese input method.
-struct CharacterName {
-    uint32_t codePoint;
-    const char* name;
-    const char* instead;  // what to write instead, or null
-};
-constexpr CharacterName likelyCharacters[] = {
-    {0x00A0, "NO-BREAK SPACE", "leave it out"},
-    {0x2013, "EN DASH", "a flat is \"-\""},
-    {0x2019, "RIGHT SINGLE QUOTATION MARK", nullptr},
-    {0x201C, "LEFT DOUBLE QUOTATION MARK", nullptr},
-    {0x201D, "RIGHT DOUBLE QUOTATION MARK", nullptr},
-    {0x2212, "MINUS SIGN", "a flat is \"-\""},
-    {0x266D, "MUSIC FLAT SIGN", "a flat is \"-\", as in \"b-\""},
-    {0x266F, "MUSIC SHARP SIGN", "a sharp is \"+\", as in \"c+\""},
-    {0x3000, "IDEOGRAPHIC SPACE", "leave it out"},
-    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE", "save the score without a byte order mark"},
-    {0xFF03, "FULLWIDTH NUMBER SIGN", "write \"#\""},
-    {0xFF0B, "FULLWIDTH PLUS SIGN", "write \"+\""},
-    {0xFF0D, "FULLWIDTH HYPHEN-MINUS", "write \"-\""},
-    {0xFF0E, "FULLWIDTH FULL STOP", "write \".\""},
-    {0xFF1C, "FULLWIDTH LESS-THAN SIGN", "write \"<\""},
-    {0xFF1E, "FULLWIDTH GREATER-THAN SIGN", "write \">\""},
-    {0xFF3B, "FULLWIDTH LEFT SQUARE BRACKET", "write \"[\""},
-    {0xFF3D, "FULLWIDTH RIGHT SQUARE BRACKET", "write \"]\""},
-    {0xFF5B, "FULLWIDTH LEFT CURLY BRACKET", "write \"{\""},
-    {0xFF5D, "FULLWIDTH RIGHT CURLY BRACKET", "write \"}\""},
-};
-
-}  // namespace
-
-void DescribeDisallowedText(const char* text, int32_t index, char* message, std::size_t size)
-{
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text) + index;
-    const int64_t code = at[0] >= 0x80 ? DecodeUtf8(at, std::strlen(text + index)) : -1;
-    if (code < 0) {
-        DescribeDisallowedCharacter(at[0], message, size);
-        return;
-    }
-    const uint32_t c = static_cast<uint32_t>(code);
-    char name[64] = "";
-    const char* instead = nullptr;
-    for (const CharacterName& known : likelyCharacters) {
-        if (known.codePoint == c) {
-            std::snprintf(name, sizeof name, " %s", known.name);
-            instead = known.instead;
-        }
-    }
-    // Full-width letters and digits, as a Japanese input method types them.
-    char halfWidth[64];
-    if (c >= 0xFF41 && c <= 0xFF5A) {
-        std::snprintf(name, sizeof name, " FULLWIDTH LATIN SMALL LETTER %c", static_cast<char>('A' + (c - 0xFF41)));
-        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('a' + (c - 0xFF41)));
-        instead = halfWidth;
-    } else if (c >= 0xFF21 && c <= 0xFF3A) {
-        std::snprintf(name, sizeof name, " FULLWIDTH LATIN CAPITAL LETTER %c", static_cast<char>('A' + (c - 0xFF21)));
-        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('a' + (c - 0xFF21)));
-        instead = halfWidth;
-    } else if (c >= 0xFF10 && c <= 0xFF19) {
-        static const char* const digitNames[] = {"ZERO", "ONE", "TWO", "THREE", "FOUR",
-                                                 "FIVE", "SIX", "SEVEN", "EIGHT", "NINE"};
-        std::snprintf(name, sizeof name, " FULLWIDTH DIGIT %s", digitNames[c - 0xFF10]);
-        std::snprintf(halfWidth, sizeof halfWidth, "write \"%c\"", static_cast<char>('0' + (c - 0xFF10)));
-        instead = halfWidth;
-    }
-    if (instead != nullptr)
-        std::snprintf(message, size, "character U+%04X%s not allowed in a score: %s", static_cast<unsigned>(c), name,
-                      instead);
-    else
-        std::snprintf(message, size, "character U+%04X%s not allowed in a score", static_cast<unsigned>(c), name);
-}
-
-void ScoreTextPlace(const char* text, std::size_t index, long* line, long* column)
-{
-    *line = 1;
-    *column = 1;
-    for (std::size_t i = 0; i < index; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
-            *line += 1;
-            *column = 1;
-        } else if (text[i] != '\r') {
-            *column += 1;
-        }
-    }
 }

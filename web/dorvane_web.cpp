@@ -151,12 +151,11 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarCount()
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneTrackbarField(int32_t index, int32_t field)
 {
-    if (index < 0 || index >= TrackbarCount)
-        return 0;
-    const TrackbarSetup& setup = trackbarSetups[index];
-    const int32_t fields[] = {setup.id, setup.minimum, setup.maximum, setup.ticFrequency, setup.initialPosition,
-                              setup.pageSize};
-    return TableField(fields, field);
+    return TableField(TrackbarCount, index, field, [](int32_t i) {
+        const TrackbarSetup& setup = trackbarSetups[i];
+        return Fields(setup.id, setup.minimum, setup.maximum, setup.ticFrequency, setup.initialPosition,
+                      setup.pageSize);
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSetTrackbar(int32_t id, int32_t position)
@@ -172,24 +171,23 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlCount()
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvanePanelControlField(int32_t index, int32_t field)
 {
-    if (index < 0 || index >= PanelControlCount)
-        return 0;
-    const PanelControl& control = panelControls[index];
-    const int32_t fields[] = {static_cast<int32_t>(control.kind), control.x, control.y, control.width, control.height,
-                              control.id};
-    return TableField(fields, field);
+    return TableField(PanelControlCount, index, field, [](int32_t i) {
+        const PanelControl& control = panelControls[i];
+        return Fields(static_cast<int32_t>(control.kind), control.x, control.y, control.width, control.height,
+                      control.id);
+    });
 }
 
 // A control's text, zero-terminated Shift-JIS; null for none.
 EMSCRIPTEN_KEEPALIVE const char* DorvanePanelControlText(int32_t index)
 {
-    return index >= 0 && index < PanelControlCount ? panelControls[index].text : nullptr;
+    return TableEntry(PanelControlCount, index, [](int32_t i) { return panelControls[i].text; });
 }
 
 // Item 0 to 5 of the waveform lists, zero-terminated Shift-JIS.
 EMSCRIPTEN_KEEPALIVE const char* DorvaneWaveformName(int32_t item)
 {
-    return item >= 0 && item < WaveformCount ? waveformListItems[item] : nullptr;
+    return TableEntry(WaveformCount, item, [](int32_t i) { return waveformListItems[i]; });
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformNameCount()
@@ -234,18 +232,18 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvanePageControlCount()
 
 EMSCRIPTEN_KEEPALIVE const char* DorvanePageControlName(int32_t index)
 {
-    return index >= 0 && index < DorvanePageControlCount() ? pageControls[index].name : nullptr;
+    return TableEntry(DorvanePageControlCount(), index, [](int32_t i) { return pageControls[i].name; });
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvanePageControlId(int32_t index)
 {
-    return index >= 0 && index < DorvanePageControlCount() ? pageControls[index].id : 0;
+    return TableEntry(DorvanePageControlCount(), index, [](int32_t i) { return pageControls[i].id; });
 }
 
 // The control id of the waveform list of a row: 0 voice, 1 FM, 2 AM.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneWaveformList(int32_t row)
 {
-    return row >= 0 && row < RowCount ? waveformListIds[row] : 0;
+    return TableEntry(RowCount, row, [](int32_t i) { return waveformListIds[i]; });
 }
 
 // A new selection in a waveform list: row 0 voice, 1 FM, 2 AM; item 0 to 5.

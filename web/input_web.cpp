@@ -68,12 +68,13 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneKeyCount(int32_t black)
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneKeyField(int32_t row, int32_t black, int32_t j, int32_t field)
 {
-    if (row < 0 || row >= RowCount || j < 0 || j >= DorvaneKeyCount(black))
-        return 0;
-    const KeyRect& rect = black != 0 ? blackKeyRects[row][j] : whiteKeyRects[row][j];
-    const int32_t note = black != 0 ? blackKeyNotes[j] : whiteKeyNotes[j];
-    const int32_t fields[] = {rect.left, rect.top, rect.right, rect.bottom, note};
-    return TableField(fields, field);
+    return TableEntry(RowCount, row, [&](int32_t r) {
+        return TableField(DorvaneKeyCount(black), j, field, [&](int32_t i) {
+            const KeyRect& rect = black != 0 ? blackKeyRects[r][i] : whiteKeyRects[r][i];
+            const int32_t note = black != 0 ? blackKeyNotes[i] : whiteKeyNotes[i];
+            return Fields(rect.left, rect.top, rect.right, rect.bottom, note);
+        });
+    });
 }
 
 // The page's copy of the lit keys (RowCount rows of NoteCount 32-bit flags), written before
@@ -94,12 +95,11 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvanePaintKeyboards()
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvanePaintedKeyField(int32_t index, int32_t field)
 {
-    if (index < 0 || index >= PaintedKeyCount)
-        return 0;
-    const PaintedKey& key = paintedKeys[index];
-    const int32_t fields[] = {key.rect.left, key.rect.top, key.rect.right, key.rect.bottom,
-                              static_cast<int32_t>(keyFillColours[key.fill])};
-    return TableField(fields, field);
+    return TableField(PaintedKeyCount, index, field, [](int32_t i) {
+        const PaintedKey& key = paintedKeys[i];
+        return Fields(key.rect.left, key.rect.top, key.rect.right, key.rect.bottom,
+                      static_cast<int32_t>(keyFillColours[key.fill]));
+    });
 }
 
 // The colour of every key's one-pixel border (0xRRGGBB).

@@ -35,10 +35,10 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidi(int32_t status, int32_t data1, int32_t 
 // 3 and 4 their positions, 5 the list's control id (0 for none), 6 its selected item.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiEffect(int32_t field)
 {
-    const int32_t fields[] = {lastEffect.thumbCount,        lastEffect.thumbIds[0], lastEffect.thumbIds[1],
-                              lastEffect.thumbPositions[0], lastEffect.thumbPositions[1], lastEffect.listId,
-                              lastEffect.listItem};
-    return TableField(fields, field);
+    return TableField(Fields(lastEffect.thumbCount, lastEffect.thumbIds[0], lastEffect.thumbIds[1],
+                             lastEffect.thumbPositions[0], lastEffect.thumbPositions[1], lastEffect.listId,
+                             lastEffect.listItem),
+                      field);
 }
 
 }  // extern "C"

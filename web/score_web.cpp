@@ -78,17 +78,16 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreMessageCount()
 // Field 0 the byte index in the text, 1 its line, 2 its column (from 1), 3 1 for the error.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreMessageField(int32_t i, int32_t field)
 {
-    if (i < 0 || i >= messageCount)
-        return 0;
-    const ScoreMessage& m = messages[i];
-    const int32_t fields[] = {m.index, m.line, m.column, m.isError};
-    return TableField(fields, field);
+    return TableField(messageCount, i, field, [](int32_t k) {
+        const ScoreMessage& m = messages[k];
+        return Fields(m.index, m.line, m.column, m.isError);
+    });
 }
 
 // The message, zero-terminated UTF-8, valid until the next check.
 EMSCRIPTEN_KEEPALIVE const char* DorvaneScoreMessageText(int32_t i)
 {
-    return i >= 0 && i < messageCount ? messages[i].text : nullptr;
+    return TableEntry(messageCount, i, [](int32_t k) { return messages[k].text; });
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreWarningsBeyond()
@@ -129,9 +128,8 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneScoreTrackCount()
 // a track that sounds nothing.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundingText(int32_t t, int32_t field)
 {
-    if (t < 0 || t >= ScoreTracks)
-        return -1;
-    return field == 0 ? sounding[t].begin : field == 1 ? sounding[t].end : -1;
+    return TableField(
+        ScoreTracks, t, field, [](int32_t k) { return Fields(sounding[k].begin, sounding[k].end); }, -1);
 }
 
 }  // extern "C"

@@ -34,16 +34,100 @@ const BlockKernels& Kernels()
 // ---------------------------------------------------------------------------------------------
 // Independent values of sin(x) for any finite double x: x / (2 pi) reduced exactly with 1280 bits
 // of 1 / (2 pi) to the nearest quarter cycle and a remainder of 128 bits, then the sine or cosine
-// of the small remainder in extended precision.
+// of the small remainder in extended precision. The bits of 1 / (2 pi) are worked out here, in
+// integers: pi from Machin's formula, then 2^1280 / (2 pi) by long division.
 
-const uint64_t inverseTwoPi[20] = {
-    0x28be60db9391054au, 0x7f09d5f47d4d3770u, 0x36d8a5664f10e410u, 0x7f9458eaf7aef158u,
-    0x6dc91b8e909374b8u, 0x01924bba82746487u, 0x3f877ac72c4a69cfu, 0xba208d7d4baed121u,
-    0x3a671c09ad17df90u, 0x4e64758e60d4ce7du, 0x272117e2ef7e4a0eu, 0xc7fe25fff7816603u,
-    0xfbcbc462d6829b47u, 0xdb4d9fb3c9f2c26du, 0xd3d18fd9a797fa8bu, 0x5d49eeb1faf97c5eu,
-    0xcf41ce7de294a4bau, 0x9afed7ec47e35742u, 0x1580cc11bf1edaeau, 0xfc33ef0826bd0d87u,
-};
 constexpr int InverseWords = 20;
+
+// A non-negative fixed-point number of PiLimbs 32-bit limbs, least significant first, with
+// PiFractionBits bits after the binary point: 64 more than the 1280 needed, which the truncated
+// terms of the series cannot reach.
+constexpr int PiFractionBits = 64 * InverseWords + 64;
+constexpr int PiLimbs = PiFractionBits / 32 + 2;
+using Big = std::vector<uint32_t>;
+
+// a / d, truncated.
+Big Divided(const Big& a, uint32_t d)
+{
+    Big q(a.size());
+    uint64_t rest = 0;
+    for (size_t i = a.size(); i-- > 0;) {
+        const uint64_t n = rest << 32 | a[i];
+        q[i] = static_cast<uint32_t>(n / d);
+        rest = n % d;
+    }
+    return q;
+}
+
+// a += sign * b; a stays non-negative.
+void Add(Big& a, const Big& b, int sign)
+{
+    int64_t carry = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int64_t sum = int64_t{a[i]} + sign * int64_t{b[i]} + carry;
+        a[i] = static_cast<uint32_t>(sum);
+        carry = sum < 0 ? -1 : sum >> 32;  // -1, 0 or 1
+    }
+}
+
+// atan(1 / k) = 1/k - 1/(3 k^3) + 1/(5 k^5) - ..., to PiFractionBits bits.
+Big ArcTangentOfInverse(uint32_t k)
+{
+    Big one(PiLimbs);
+    one[PiFractionBits / 32] = 1u << (PiFractionBits % 32);
+    Big sum(PiLimbs);
+    Big power = Divided(one, k);  // 1 / k^(2n+1)
+    for (uint32_t n = 0;; ++n) {
+        const Big term = Divided(power, 2 * n + 1);
+        bool zero = true;
+        for (uint32_t limb : term)
+            zero = zero && limb == 0;
+        if (zero)
+            return sum;
+        Add(sum, term, n % 2 == 0 ? 1 : -1);
+        power = Divided(power, k * k);
+    }
+}
+
+// The bits of 1 / (2 pi) after the binary point, most significant first.
+std::vector<uint64_t> InverseTwoPiBits()
+{
+    // 2 pi = 32 atan(1/5) - 8 atan(1/239).
+    Big twoPi(PiLimbs);
+    const Big a = ArcTangentOfInverse(5);
+    const Big b = ArcTangentOfInverse(239);
+    for (int i = 0; i < 32; ++i)
+        Add(twoPi, a, 1);
+    for (int i = 0; i < 8; ++i)
+        Add(twoPi, b, -1);
+    // 2^(1280 + PiFractionBits) / twoPi, one quotient bit at a time from the top.
+    std::vector<uint64_t> words(InverseWords);
+    Big rest(PiLimbs + 1);
+    twoPi.push_back(0);
+    for (int bit = 64 * InverseWords + PiFractionBits; bit >= 0; --bit) {
+        uint32_t carry = bit == 64 * InverseWords + PiFractionBits ? 1u : 0u;
+        for (uint32_t& limb : rest) {
+            const uint32_t out = limb >> 31;
+            limb = limb << 1 | carry;
+            carry = out;
+        }
+        bool atLeast = true;  // rest >= twoPi
+        for (size_t i = rest.size(); i-- > 0;) {
+            if (rest[i] != twoPi[i]) {
+                atLeast = rest[i] > twoPi[i];
+                break;
+            }
+        }
+        if (!atLeast)
+            continue;
+        Add(rest, twoPi, -1);
+        if (bit < 64 * InverseWords)
+            words[InverseWords - 1 - bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    return words;
+}
+
+const std::vector<uint64_t> inverseTwoPi = InverseTwoPiBits();
 
 long double TrueSine(double x)
 {
