@@ -36,11 +36,5 @@ constexpr int TailSeconds = 10;
 // usage error already reported).
 int ParseOptions(int argc, char** argv, Options* options);
 
-// "dorvane-render: MESSAGE" and the hint at --help, on standard error: the usage error's status.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-int UsageError(const char* format, ...);
-
 // Not a step: the help text or the version, as options asks; the exit status.
 int ShowHelpOrVersion(const Options& options);

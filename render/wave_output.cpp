@@ -5,11 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "platform/platform.h"
 #include "record/wave_io.h"
 
 namespace {
@@ -90,9 +86,7 @@ std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, cha
 std::unique_ptr<SoundOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
                                                   std::string* name)
 {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    SetBinaryMode(stdout);
     std::unique_ptr<WaveOutput> output(new WaveOutput(new WaveIo(stdout, rate, dataBytes)));
     *name = output->recorder->Path();
     if (output->recorder->stream == nullptr) {
