@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/output_format.h"
+#include "audio_output/output_format.h"
 #include "ui/sound.h"
 
 struct Options {

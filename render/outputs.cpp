@@ -7,10 +7,10 @@
 #include "audio/buffer_cycle.h"
 #include "platform/platform.h"
 #include "render/output_path.h"
-#include "render/play.h"
+#include "audio_output/play.h"
 #include "record/wave_io.h"
 #include "render/program.h"
-#include "render/wave_output.h"
+#include "audio_output/wave_output.h"
 #include "score/parser.h"
 
 const char* Outputs::ErrorText() const

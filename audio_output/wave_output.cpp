@@ -1,4 +1,4 @@
-#include "render/wave_output.h"
+#include "audio_output/wave_output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 namespace {
 
-class WaveOutput : public SoundOutput {
+class WaveOutput : public AudioOutput {
 public:
     explicit WaveOutput(WaveIo* file) : recorder(file), piece(file->BytesPerSecond() / sizeof(int16_t)) {}
     ~WaveOutput() override { WritePiece(); }
@@ -69,7 +69,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
                                             std::string* name)
 {
     WaveIo* file = path != nullptr ? new WaveIo(path) : new WaveIo();
@@ -83,7 +83,7 @@ std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, cha
     return output;
 }
 
-std::unique_ptr<SoundOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
                                                   std::string* name)
 {
     SetBinaryMode(stdout);
