@@ -9,9 +9,9 @@
 #include <string>
 
 #include "audio/buffer_cycle.h"
-#include "bench/render_cases.h"
-#include "audio_output/resample.h"
 #include "audio_output/audio_output.h"
+#include "audio_output/resample.h"
+#include "bench/render_cases.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "app/synth_state.h"
 #include "audio/buffer_cycle.h"
-#include "platform/platform.h"
-#include "render/output_path.h"
 #include "audio_output/play.h"
-#include "record/wave_io.h"
-#include "render/program.h"
 #include "audio_output/wave_output.h"
+#include "platform/platform.h"
+#include "record/wave_io.h"
+#include "render/output_path.h"
+#include "render/program.h"
 #include "score/parser.h"
 
 const char* Outputs::ErrorText() const

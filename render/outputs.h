@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "render/options.h"
 #include "audio_output/audio_output.h"
+#include "render/options.h"
 
 struct Outputs {
     const OutputFormat* format = nullptr;  // the file's, when there is a file
