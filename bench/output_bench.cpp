@@ -9,9 +9,9 @@
 #include <string>
 
 #include "audio/buffer_cycle.h"
+#include "audio_output/audio_output.h"
+#include "audio_output/resample.h"
 #include "bench/render_cases.h"
-#include "render/resample.h"
-#include "render/sound_output.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void Encode(benchmark::State& state, const char* name, uint32_t rate)
     const std::string path = std::string(folder) + "/dorvane-output-bench." + name;
     char why[240];
     std::string created;
-    std::unique_ptr<SoundOutput> output =
+    std::unique_ptr<AudioOutput> output =
         OpenFileOutput(*FindOutputFormat(name), path.c_str(), rate, -1, why, sizeof why, &created);
     if (output == nullptr) {
         state.SkipWithError(why);

@@ -7,13 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -29,17 +25,6 @@ void Put32(unsigned char* at, uint32_t value)
 {
     Put16(at, value & 0xFFFF);
     Put16(at + 2, value >> 16);
-}
-
-// Cuts the file back to `size` bytes, so that it holds no more than its header says.
-void Truncate(std::FILE* file, uint64_t size)
-{
-    std::fflush(file);
-#ifdef _WIN32
-    (void)_chsize_s(_fileno(file), static_cast<__int64>(size));
-#else
-    (void)ftruncate(fileno(file), static_cast<off_t>(size));
-#endif
 }
 
 bool WriteAt(std::FILE* file, long offset, const unsigned char* bytes, std::size_t count)
@@ -58,11 +43,7 @@ int CreateTimedFile(char* path, std::size_t size, const char* extension)
             std::snprintf(path, size, "%lld.%s", seconds, extension);
         else
             std::snprintf(path, size, "%lld-%d.%s", seconds, n, extension);
-#ifdef _WIN32
-        const int fd = _open(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-#endif
+        const int fd = CreateNewFile(path);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -78,15 +59,7 @@ WaveIo::WaveIo()
         Stop("cannot create the file", errno);
         return;
     }
-#ifdef _WIN32
-    stream = _fdopen(fd, "w+b");
-    if (stream == nullptr)
-        _close(fd);
-#else
-    stream = fdopen(fd, "w+b");
-    if (stream == nullptr)
-        close(fd);
-#endif
+    stream = StreamOfDescriptor(fd);
     Create();
 }
 
@@ -212,8 +185,9 @@ bool WaveIo::Finalise()
         }
         return flushed && failure.Text() == nullptr;
     }
+    // Cut back to what the header says, so that the file holds no more.
     if (failed)
-        Truncate(stream, uint64_t{HeaderBytes} + dataBytes);
+        (void)TruncateFile(stream, uint64_t{HeaderBytes} + dataBytes);
 
     unsigned char header[HeaderBytes];
     FormatHeader(header);

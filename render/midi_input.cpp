@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "render/render.h"
+#include "render/program.h"
 #include "score/midi_score.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/message_text.h"
 #include "render/midi_log.h"
-#include "render/render.h"
+#include "render/program.h"
 #include "render/score_input.h"
 #include "score/parser.h"
 #include "ui/midi_rule.h"

@@ -1,13 +1,13 @@
 #include "render/options.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "app/synth_state.h"
 #include "synth/block_builds.h"
-#include "render/render.h"
+#include "platform/platform.h"
+#include "render/program.h"
 #include "version.h"
 
 namespace {
@@ -158,8 +158,7 @@ const char usageTail[] =
 
 // In the shell's own words. A command prompt (cmd.exe) keeps quotes and escapes ">" with "^"; the
 // redirection comes first, so that no space, and no digit before it, is taken into the file.
-const char usageExamples[] =
-#ifdef _WIN32
+const char promptExamples[] =
     "Example, in a command prompt:\n"
     "  >scale.txt echo t100o4l8cdefgab^>c4\n"
     "  dorvane-render.exe --wave square --duty 25 --seed 1 --tail -o scale.wav scale.txt\n"
@@ -167,7 +166,7 @@ const char usageExamples[] =
     "  dorvane-render.exe --to-score song.mid > song.txt\n"
     "  dorvane-render.exe --wave square --duty 25 --fm-keys 57,64 --save-sound bright.json\n"
     "  dorvane-render.exe --sound bright.json --release 60 --seed 1 -o scale.wav scale.txt\n";
-#else
+const char shellExamples[] =
     "Example:\n"
     "  echo 't100o4l8cdefgab>c4' > scale.txt\n"
     "  dorvane-render --wave square --duty 25 --seed 1 --tail -o scale.wav scale.txt\n"
@@ -175,7 +174,6 @@ const char usageExamples[] =
     "  dorvane-render --to-score song.mid > song.txt\n"
     "  dorvane-render --wave square --duty 25 --fm-keys 57,64 --save-sound bright.json\n"
     "  dorvane-render --sound bright.json --release 60 --seed 1 -o scale.wav scale.txt\n";
-#endif
 
 // The usage text's columns: the synopsis from column 2, its help from column 23.
 constexpr int HelpColumn = 23;
@@ -372,7 +370,7 @@ void PrintUsage()
     std::fputs(usageOptionsEnd, stdout);
     PrintFormatTable();
     std::fputs(usageTail, stdout);
-    std::fputs(usageExamples, stdout);
+    std::fputs(commandPrompt ? promptExamples : shellExamples, stdout);
 }
 
 // A whole decimal number within [minimum, maximum]; no spaces, an optional sign.
@@ -531,17 +529,6 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
 }
 
 }  // namespace
-
-int UsageError(const char* format, ...)
-{
-    std::fprintf(stderr, "%s: ", programName);
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fprintf(stderr, "\nTry '%s --help' for more information.\n", programName);
-    return ExitUsage;
-}
 
 int ParseOptions(int argc, char** argv, Options* options)
 {

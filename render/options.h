@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/output_format.h"
+#include "audio_output/output_format.h"
 #include "ui/sound.h"
 
 struct Options {
@@ -35,12 +35,6 @@ constexpr int TailSeconds = 10;
 // Fills options from the command line; returns -1 when it is usable, else the exit status (a
 // usage error already reported).
 int ParseOptions(int argc, char** argv, Options* options);
-
-// "dorvane-render: MESSAGE" and the hint at --help, on standard error: the usage error's status.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-int UsageError(const char* format, ...);
 
 // Not a step: the help text or the version, as options asks; the exit status.
 int ShowHelpOrVersion(const Options& options);

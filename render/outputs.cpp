@@ -3,21 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#define fileno _fileno
-#define isatty _isatty
-#else
-#include <unistd.h>
-#endif
-
 #include "app/synth_state.h"
 #include "audio/buffer_cycle.h"
-#include "render/output_path.h"
-#include "render/play.h"
+#include "audio_output/play.h"
+#include "audio_output/wave_output.h"
+#include "platform/platform.h"
 #include "record/wave_io.h"
-#include "render/render.h"
-#include "render/wave_output.h"
+#include "render/output_path.h"
+#include "render/program.h"
 #include "score/parser.h"
 
 const char* Outputs::ErrorText() const
@@ -89,7 +82,7 @@ int ChooseOutputs(const Options& options, Outputs* outputs)
                                     "and the header goes first; write to a file");
         if (options.markers)
             return UsageError("%s", "-o - cannot take --markers: both would go to standard output");
-        if (isatty(fileno(stdout)) != 0) {
+        if (IsTerminal(stdout)) {
             std::fprintf(stderr, "%s: -o -: standard output is a terminal; send it to a file or a pipe\n",
                          programName);
             return ExitFile;

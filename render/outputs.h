@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "audio_output/audio_output.h"
 #include "render/options.h"
-#include "render/sound_output.h"
 
 struct Outputs {
     const OutputFormat* format = nullptr;  // the file's, when there is a file
     uint32_t fileRate = 0;
-    std::unique_ptr<SoundOutput> file;
+    std::unique_ptr<AudioOutput> file;
     std::string fileName;
-    std::unique_ptr<SoundOutput> device;
+    std::unique_ptr<AudioOutput> device;
     int32_t buffers = 0;  // buffers written
 
     // Null while all is well, else what failed first.

@@ -4,22 +4,12 @@
 #include <chrono>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#endif
-
 #include "app/synth_state.h"
 #include "audio/buffer_cycle.h"
 #include "audio/playback_host.h"
+#include "platform/platform.h"
 #include "render/midi_log_input.h"
-#include "render/render.h"
+#include "render/program.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
 
@@ -40,17 +30,6 @@ bool AllVoicesIdle()
             return false;
     }
     return true;
-}
-
-// Whether standard error is a terminal, where the progress line goes.
-bool ErrorIsTerminal()
-{
-#ifdef __EMSCRIPTEN__
-    // Under Node the C library's streams all look like terminals; Node knows the real one.
-    return EM_ASM_INT({ return require('tty').isatty(2) ? 1 : 0; }) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
 }
 
 // The line on a terminal that tells how far the render is: the position, the total and the
@@ -101,7 +80,8 @@ void CheckMarkers(MarkerOutput& markers)
 void Perform(const Options& options, Outputs& outputs, MarkerOutput& markers)
 {
     static int16_t block[BufferSamples];
-    Progress progress(ErrorIsTerminal(), scoreLength - 1, options.tail);
+    // The progress line goes to standard error when that is a terminal.
+    Progress progress(IsTerminal(stderr), scoreLength - 1, options.tail);
     auto goOn = [&]() {
         if (options.markers)
             CheckMarkers(markers);

@@ -13,39 +13,13 @@
 #include "render/options.h"
 #include "render/midi_log_input.h"
 #include "render/perform.h"
+#include "render/program.h"
 #include "record/wave_io.h"
 #include "render/output_path.h"
 #include "render/outputs.h"
 #include "render/score_input.h"
 #include "render/sound_input.h"
 #include "synth/random.h"
-
-const char programName[] = "dorvane-render";
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-const char* SignalName(int number)
-{
-    switch (number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-#ifndef _WIN32
-    case SIGHUP: return "SIGHUP";
-#endif
-    default: return "a signal";
-    }
-}
-
-bool StandardOutputWritten()
-{
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout))
-        return true;
-    if (errno == 0)
-        errno = EIO;
-    return false;
-}
 
 namespace {
 

@@ -5,12 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-#include "render/render.h"
+#include "platform/platform.h"
+#include "render/program.h"
 #include "score/midi_file.h"
 #include "score/parser.h"
 
@@ -26,9 +22,7 @@ bool ReadScore(const char* path, char* text, std::size_t capacity, std::size_t* 
 {
     std::FILE* file = nullptr;
     if (std::strcmp(path, "-") == 0) {
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
+        SetBinaryMode(stdin);
         file = stdin;
     } else {
         file = std::fopen(path, "rb");
@@ -96,7 +90,13 @@ bool LooksLikeNotation(const char* text)
 // How to render a text that was given where the score file's name goes, in the shell's own words.
 void SuggestStandardInput(const char* text)
 {
-#ifdef _WIN32
+    if (!commandPrompt) {
+        std::fprintf(stderr,
+                     "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
+                     "echo '%s' | %s -o out.wav -\n",
+                     programName, text, text, programName);
+        return;
+    }
     // A command prompt (cmd.exe) keeps quotes, and its echo writes every space up to a "|" or
     // "&&": the text goes bare, right against them. Each side of a pipe reads its command a second
     // time, and would take an escaped "<" or ">" for a redirection: such a text goes through a file,
@@ -116,12 +116,6 @@ void SuggestStandardInput(const char* text)
         std::fputc(*c, stderr);
     }
     std::fprintf(stderr, "&& %s.exe -o out.wav out.txt\n", programName);
-#else
-    std::fprintf(stderr,
-                 "%s: SCORE is a file; to render the text '%s' itself, pass it through standard input: "
-                 "echo '%s' | %s -o out.wav -\n",
-                 programName, text, text, programName);
-#endif
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "render/render.h"
+#include "render/program.h"
 #include "render/output_path.h"
 #include "ui/sound_file.h"
 

@@ -15,8 +15,8 @@
 #include "ui/trackbars.h"
 #include "audio/buffer_cycle.h"
 #include "record/wave_io.h"
-#include "render/output_format.h"
-#include "render/sound_output.h"
+#include "audio_output/audio_output.h"
+#include "audio_output/output_format.h"
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
@@ -130,7 +130,7 @@ TEST_F(Render, WavFileGrowsASecondAtATimeAndKeepsAllButItsLastSecond)
     const std::string path = File("live.wav");
     char why[240] = {};
     std::string name;
-    std::unique_ptr<SoundOutput> output =
+    std::unique_ptr<AudioOutput> output =
         OpenFileOutput(*FindOutputFormat("wav"), path.c_str(), 192000, -1, why, sizeof why, &name);
     ASSERT_NE(output, nullptr) << why;
     std::vector<int16_t> sound;

@@ -27,27 +27,8 @@ PLATFORM_MACRO = re.compile(
     r'__linux__|__linux|__unix__|__unix|__APPLE__|__MACH__|_POSIX_VERSION|__ANDROID__)\b')
 CONDITION = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b(.*)')
 
-# Portable files that still hold platform calls, until those move behind the platform interface
-# into files named by their platform. Each entry must still be needed: one that has become clean
-# fails the test, so that the list only shrinks.
-KNOWN_EXCEPTIONS = {
-    'record/wave_io.cpp': 'exclusive create, truncate and sync',
-    'render/main.cpp': 'binary streams and signals',
-    'render/options.cpp': 'is-a-terminal',
-    'render/output_path.cpp': 'same-file check and exclusive create',
-    'render/outputs.cpp': 'is-a-terminal',
-    'render/perform.cpp': 'is-a-terminal under Node',
-    'render/play.cpp': 'the audio device, Linux only',
-    'render/render.cpp': 'the stop signal',
-    'render/score_input.cpp': 'binary standard input',
-    'render/sndfile_output.cpp': 'the Linux formats\' files',
-    'render/wave_output.cpp': 'binary standard output',
-}
-
-
-def problems(root, known=()):
-    """What breaks the rule in the product under root, as (path, text), and the known exceptions
-    that no longer break it."""
+def problems(root):
+    """What breaks the rule in the product under root, one text each."""
     found = []
     files = list(source_tree.source_files(root, source_tree.product_folders(root)))
     for path in files:
@@ -71,11 +52,7 @@ def problems(root, known=()):
         elif not says_platform:
             found.append((path, f'{path}: named for one platform but includes no platform header '
                                 f'and no other platform file'))
-    broken = {path for path, _ in found}
-    unknown = [text for path, text in found if path not in known]
-    stale = [f'{path}: listed as a known exception ({known[path]}) but keeps the rule now: '
-             f'remove it from KNOWN_EXCEPTIONS' for path in sorted(known) if path not in broken]
-    return unknown, stale
+    return [text for _, text in found]
 
 
 def write_tree(root, files):
@@ -100,17 +77,16 @@ class FixtureTrees(unittest.TestCase):
         'tests/ui/keys_test.cpp': '#include <windows.h>\n',
     }
 
-    def check(self, changes, expected, known=()):
+    def check(self, changes, expected):
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**self.CLEAN, **changes})
-            unknown, stale = problems(root, dict(known))
-        self.assertEqual(len(unknown), len(expected), unknown)
-        for text, part in zip(unknown, expected):
+            found = problems(root)
+        self.assertEqual(len(found), len(expected), found)
+        for text, part in zip(found, expected):
             self.assertIn(part, text)
-        return stale
 
     def test_clean_tree_passes(self):
-        self.assertEqual(self.check({}, []), [])
+        self.check({}, [])
 
     def test_portable_file_including_a_platform_header_fails(self):
         for header in ('windows.h', 'Windows.h', 'unistd.h', 'io.h', 'emscripten.h',
@@ -129,19 +105,11 @@ class FixtureTrees(unittest.TestCase):
         self.check({'ui/sound_win.cpp': '#include "ui/sound.h"\n'},
                    ['ui/sound_win.cpp: named for one platform'])
 
-    def test_known_exception_passes_and_a_stale_one_is_reported(self):
-        stale = self.check({'render/main.cpp': '#include <unistd.h>\n'}, [],
-                           known={'render/main.cpp': 'signals'})
-        self.assertEqual(stale, [])
-        stale = self.check({}, [], known={'render/main.cpp': 'signals'})
-        self.assertEqual(len(stale), 1)
-        self.assertIn('render/main.cpp', stale[0])
-
 
 class ProductTree(unittest.TestCase):
     def test_every_file_keeps_the_rule(self):
-        unknown, stale = problems(ROOT, KNOWN_EXCEPTIONS)
-        self.assertEqual(unknown + stale, [], '\n' + '\n'.join(unknown + stale))
+        found = problems(ROOT)
+        self.assertEqual(found, [], '\n' + '\n'.join(found))
 
     def test_the_named_folders_are_seen(self):
         folders = source_tree.product_folders(ROOT)

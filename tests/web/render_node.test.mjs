@@ -183,3 +183,34 @@ for (const c of cases) {
     }
   });
 }
+
+// -o - into a pipe and into a file: standard output is no terminal, so both builds write the WAV
+// file there, the same bytes.
+for (const into of ['a pipe', 'a file']) {
+  test(`-o - into ${into}: the wasm build writes what the native one writes`, () => {
+    const scoreFile = path.join(work, 'to-stdout.txt');
+    fs.writeFileSync(scoreFile, `t180o4l8cdefgab>c4${chords}`);
+    const written = {};
+    for (const [kind, command] of [['native', [native]], ['wasm', [process.execPath, '--no-experimental-fetch', wasm]]]) {
+      const args = [...command.slice(1), '--seed', '8', '-o', '-', scoreFile];
+      if (into === 'a pipe') {
+        const result = spawnSync(command[0], args, { cwd: work, maxBuffer: 64 * 1024 * 1024 });
+        assert.equal(result.error, undefined);
+        assert.equal(result.status, 0, `${kind} exit status (stderr: ${result.stderr})`);
+        written[kind] = result.stdout;
+      } else {
+        const outputFile = path.join(work, `to-stdout-${kind}.wav`);
+        const fd = fs.openSync(outputFile, 'w');
+        const result = spawnSync(command[0], args, { cwd: work, stdio: ['ignore', fd, 'pipe'] });
+        fs.closeSync(fd);
+        assert.equal(result.error, undefined);
+        assert.equal(result.status, 0, `${kind} exit status (stderr: ${result.stderr})`);
+        written[kind] = fs.readFileSync(outputFile);
+      }
+    }
+    assert.ok(written.native.length > 44 + 16000, 'the native build writes the sound');
+    assert.equal(written.native.toString('latin1', 0, 4), 'RIFF');
+    assert.equal(written.wasm.length, written.native.length, 'size');
+    assert.ok(written.wasm.equals(written.native), 'the same bytes');
+  });
+}

@@ -1,4 +1,4 @@
-#include "render/sndfile_output.h"
+#include "audio_output/sndfile_output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,7 +59,7 @@ bool SetQuality(SNDFILE* file, const OutputFormat& format, int quality)
     return sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &vbr, sizeof vbr) == SF_TRUE;
 }
 
-class SndfileOutput : public SoundOutput {
+class SndfileOutput : public AudioOutput {
 public:
     ~SndfileOutput() override { Finish(); }
 
@@ -139,7 +139,7 @@ bool SndfileWrites(const OutputFormat& format, uint32_t rate)
     return sf_format_check(&info) == SF_TRUE;
 }
 
-std::unique_ptr<SoundOutput> OpenSndfileOutput(const OutputFormat& format, const char* path, uint32_t rate,
+std::unique_ptr<AudioOutput> OpenSndfileOutput(const OutputFormat& format, const char* path, uint32_t rate,
                                                int quality, char* why, std::size_t size, std::string* name)
 {
     SF_INFO info = InfoOf(format, rate);

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "render/sound_output.h"
+#include "audio_output/audio_output.h"
 
 // Whether libsndfile on this machine writes format at rate (frames 16-bit stereo).
 bool SndfileWrites(const OutputFormat& format, uint32_t rate);
 
 // Null, with why filled in, when the file cannot be opened; then no file of ours is left.
-std::unique_ptr<SoundOutput> OpenSndfileOutput(const OutputFormat& format, const char* path, uint32_t rate,
+std::unique_ptr<AudioOutput> OpenSndfileOutput(const OutputFormat& format, const char* path, uint32_t rate,
                                                int quality, char* why, std::size_t size, std::string* name);

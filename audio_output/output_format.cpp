@@ -1,4 +1,4 @@
-#include "render/output_format.h"
+#include "audio_output/output_format.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,20 +1,16 @@
-#include "render/wave_output.h"
+#include "audio_output/wave_output.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "platform/platform.h"
 #include "record/wave_io.h"
 
 namespace {
 
-class WaveOutput : public SoundOutput {
+class WaveOutput : public AudioOutput {
 public:
     explicit WaveOutput(WaveIo* file) : recorder(file), piece(file->BytesPerSecond() / sizeof(int16_t)) {}
     ~WaveOutput() override { WritePiece(); }
@@ -73,7 +69,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
                                             std::string* name)
 {
     WaveIo* file = path != nullptr ? new WaveIo(path) : new WaveIo();
@@ -87,12 +83,10 @@ std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, cha
     return output;
 }
 
-std::unique_ptr<SoundOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
                                                   std::string* name)
 {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    SetBinaryMode(stdout);
     std::unique_ptr<WaveOutput> output(new WaveOutput(new WaveIo(stdout, rate, dataBytes)));
     *name = output->recorder->Path();
     if (output->recorder->stream == nullptr) {

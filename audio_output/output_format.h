@@ -1,4 +1,4 @@
-// The kinds of sound file dorvane-render writes and the rates it writes them at: one table, read
+// The kinds of audio file dorvane-render writes and the rates it writes them at: one table, read
 // by the option parser, the help text and the outputs. Portable: names and rules only.
 #pragma once
 

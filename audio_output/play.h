@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "render/sound_output.h"
+#include "audio_output/audio_output.h"
 
 // The device opened at rate, or at the nearest rate it offers, with the resampler in front of it.
 // *opened receives the rate it plays at. Null, with why filled in, when there is no output device
 // or it cannot be opened. The audio libraries' start-up messages never reach the terminal.
-std::unique_ptr<SoundOutput> OpenDeviceOutput(uint32_t rate, uint32_t* opened, char* why, std::size_t size);
+std::unique_ptr<AudioOutput> OpenDeviceOutput(uint32_t rate, uint32_t* opened, char* why, std::size_t size);

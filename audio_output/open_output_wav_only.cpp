@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/synth_state.h"
-#include "render/play.h"
-#include "render/wave_output.h"
+#include "audio_output/play.h"
+#include "audio_output/wave_output.h"
 
 bool BuildWrites(const OutputFormat& format, uint32_t rate)
 {
@@ -16,7 +16,7 @@ bool BuildPlays()
     return false;
 }
 
-std::unique_ptr<SoundOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
+std::unique_ptr<AudioOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
                                             int, char* why, std::size_t size, std::string* name)
 {
     if (!BuildWrites(format, rate)) {
@@ -27,7 +27,7 @@ std::unique_ptr<SoundOutput> OpenFileOutput(const OutputFormat& format, const ch
     return OpenWaveOutput(path, rate, why, size, name);
 }
 
-std::unique_ptr<SoundOutput> OpenDeviceOutput(uint32_t, uint32_t*, char* why, std::size_t size)
+std::unique_ptr<AudioOutput> OpenDeviceOutput(uint32_t, uint32_t*, char* why, std::size_t size)
 {
     std::snprintf(why, size, "%s", "--play needs the Linux build of dorvane-render");
     return nullptr;

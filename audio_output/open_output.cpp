@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "app/synth_state.h"
-#include "render/resample.h"
-#include "render/sndfile_output.h"
-#include "render/wave_output.h"
+#include "audio_output/resample.h"
+#include "audio_output/sndfile_output.h"
+#include "audio_output/wave_output.h"
 
 bool BuildWrites(const OutputFormat& format, uint32_t rate)
 {
@@ -16,10 +16,10 @@ bool BuildPlays()
     return true;
 }
 
-std::unique_ptr<SoundOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
+std::unique_ptr<AudioOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
                                             int quality, char* why, std::size_t size, std::string* name)
 {
-    std::unique_ptr<SoundOutput> output =
+    std::unique_ptr<AudioOutput> output =
         format.codec == CodecWave ? OpenWaveOutput(path, rate, why, size, name)
                                   : OpenSndfileOutput(format, path, rate, quality, why, size, name);
     if (output == nullptr)

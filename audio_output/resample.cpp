@@ -1,4 +1,4 @@
-#include "render/resample.h"
+#include "audio_output/resample.h"
 
 #include <cstdio>
 #include <utility>
@@ -61,9 +61,9 @@ const int16_t* Resampler::Convert(const int16_t* frames, int count, int* ready)
 
 namespace {
 
-class ResampledOutput : public SoundOutput {
+class ResampledOutput : public AudioOutput {
 public:
-    ResampledOutput(std::unique_ptr<SoundOutput> output, uint32_t rate) : inner(std::move(output)), resampler(rate) {}
+    ResampledOutput(std::unique_ptr<AudioOutput> output, uint32_t rate) : inner(std::move(output)), resampler(rate) {}
 
     void Write(const int16_t* frames, int count) override
     {
@@ -94,14 +94,14 @@ public:
         return inner->ErrorText() != nullptr ? inner->ErrorText() : resampler.ErrorText();
     }
 
-    std::unique_ptr<SoundOutput> inner;
+    std::unique_ptr<AudioOutput> inner;
     Resampler resampler;
     bool finished = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> Resampled(std::unique_ptr<SoundOutput> output, uint32_t rate, char* why,
+std::unique_ptr<AudioOutput> Resampled(std::unique_ptr<AudioOutput> output, uint32_t rate, char* why,
                                        std::size_t size)
 {
     if (rate == SampleRate)

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "render/sound_output.h"
+#include "audio_output/audio_output.h"
 
 // Null, with why filled in, when the file cannot be created.
-std::unique_ptr<SoundOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenWaveOutput(const char* path, uint32_t rate, char* why, std::size_t size,
                                             std::string* name);
 
 // The WAV file to standard output ("-o -"), its header written at once for dataBytes of sound at
 // rate; null, with why filled in, when that first write fails.
-std::unique_ptr<SoundOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
+std::unique_ptr<AudioOutput> OpenStreamWaveOutput(uint32_t rate, uint32_t dataBytes, char* why, std::size_t size,
                                                   std::string* name);

@@ -1,4 +1,4 @@
-#include "render/play.h"
+#include "audio_output/play.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include "app/first_failure.h"
 #include "app/synth_state.h"
-#include "render/resample.h"
+#include "audio_output/resample.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ private:
     int saved = -1;
 };
 
-class DeviceOutput : public SoundOutput {
+class DeviceOutput : public AudioOutput {
 public:
     ~DeviceOutput() override { Finish(); }
 
@@ -131,7 +131,7 @@ uint32_t NearestRate(const PaStreamParameters& parameters, uint32_t rate)
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> OpenDeviceOutput(uint32_t rate, uint32_t* opened, char* why, std::size_t size)
+std::unique_ptr<AudioOutput> OpenDeviceOutput(uint32_t rate, uint32_t* opened, char* why, std::size_t size)
 {
     // No JACK server is started just to be asked about devices.
     setenv("JACK_NO_START_SERVER", "1", 0);

@@ -1,4 +1,4 @@
-// Where a render's sound goes: a file of one format at one rate, or the audio device. Each takes
+// Where a render's audio goes: a file of one format at one rate, or the audio device. Each takes
 // the synthesizer's buffers as they come (16-bit stereo at SampleRate) and is finished once at the
 // end, also after a signal, so that what was written until then stays whole.
 #pragma once
@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "render/output_format.h"
+#include "audio_output/output_format.h"
 
-class SoundOutput {
+class AudioOutput {
 public:
-    virtual ~SoundOutput() = default;
+    virtual ~AudioOutput() = default;
 
     // Appends frames interleaved stereo frames at SampleRate. Does nothing once ErrorText is set.
     virtual void Write(const int16_t* frames, int count) = 0;
@@ -28,7 +28,7 @@ public:
 // A file at path (null: a new file named after the current time, with the format's extension) in
 // format at rate; quality -1 means the format's default. Null when it cannot be opened, with why
 // filled in; then no file is left behind. *name receives the file's name as created.
-std::unique_ptr<SoundOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
+std::unique_ptr<AudioOutput> OpenFileOutput(const OutputFormat& format, const char* path, uint32_t rate,
                                             int quality, char* why, std::size_t size, std::string* name);
 
 // Whether this build writes format (the Linux build writes them all, the others WAV at SampleRate).

@@ -30,9 +30,9 @@ private:
 
 #include <memory>
 
-#include "render/sound_output.h"
+#include "audio_output/audio_output.h"
 
 // An output at rate fed through a Resampler: takes frames at SampleRate, passes them on at rate,
 // and flushes the filter into it before finishing it.
-std::unique_ptr<SoundOutput> Resampled(std::unique_ptr<SoundOutput> output, uint32_t rate, char* why,
+std::unique_ptr<AudioOutput> Resampled(std::unique_ptr<AudioOutput> output, uint32_t rate, char* why,
                                        std::size_t size);
