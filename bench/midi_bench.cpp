@@ -14,7 +14,7 @@
 #include "score/midi_score.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

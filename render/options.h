@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "audio_output/output_format.h"
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 struct Options {
     const char* scorePath = nullptr;

@@ -5,7 +5,7 @@
 
 #include "render/program.h"
 #include "render/output_path.h"
-#include "ui/sound_file.h"
+#include "sound/sound_file.h"
 
 int LoadSoundInput(Options* options)
 {

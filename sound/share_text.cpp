@@ -1,9 +1,9 @@
-#include "ui/share_text.h"
+#include "sound/share_text.h"
 
 #include <cstring>
 
 #include "app/message_text.h"
-#include "ui/sound_file.h"
+#include "sound/sound_file.h"
 
 const char shareFragmentPrefix[] = "dorvane=";
 const char shareName[] = "the shared address";

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 // What a shared address's fragment begins with, after the "#".
 extern const char shareFragmentPrefix[];  // "dorvane="

@@ -1,4 +1,4 @@
-#include "ui/sound_file.h"
+#include "sound/sound_file.h"
 
 // The JSON library reports its failures through return values here: nothing of it throws.
 #define JSON_NOEXCEPTION

@@ -3,7 +3,7 @@
 //
 //   {"dorvane-sound": 1, "wave": "square", "controls": {"duty": 25}, "fm-keys": [57, 64]}
 //
-// The names are those of ui/sound.h (the renderer's options); the values are whole numbers in the
+// The names are those of sound/sound.h (the renderer's options); the values are whole numbers in the
 // named trackbars' terms. A missing field takes its default. Anything else is refused with a
 // message naming the file, the field as a path ("controls.duty"), the value and what is allowed.
 #pragma once
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 // The format's version that this program writes, and the newest it reads.
 constexpr int32_t SoundFileVersion = 1;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "score/midi_file.h"
-#include "ui/sound_file.h"
+#include "sound/sound_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/synth_state.h"
 #include "ui/dropped_file.h"
 #include "ui/panel_layout.h"
-#include "ui/sound_file.h"
+#include "sound/sound_file.h"
 
 namespace {
 

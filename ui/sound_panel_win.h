@@ -1,13 +1,13 @@
 // Windows side: sound files on the panel. A sound shown on the panel as the user would set it, the
 // panel's sound saved, the system menu's "Open sound…" and "Save sound…", and files dropped on the
-// window. The files themselves are read and written by the portable ui/sound_file and
+// window. The files themselves are read and written by the portable sound/sound_file and
 // ui/dropped_file.
 #pragma once
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 // The system menu's commands (their low four bits are the system's).
 constexpr UINT OpenSoundCommand = 0x0100;

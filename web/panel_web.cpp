@@ -6,7 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include "ui/trackbars.h"
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 extern "C" {
 

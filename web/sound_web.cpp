@@ -8,9 +8,9 @@
 #include <emscripten/emscripten.h>
 
 #include "ui/dropped_file.h"
-#include "ui/share_text.h"
-#include "ui/sound.h"
-#include "ui/sound_file.h"
+#include "sound/share_text.h"
+#include "sound/sound.h"
+#include "sound/sound_file.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ EMSCRIPTEN_KEEPALIVE void DorvaneSoundReset()
     pageSound = DefaultSound();
 }
 
-// Trackbar k of the sound's table (ui/sound.h): its control id and its thumb position.
+// Trackbar k of the sound's table (sound/sound.h): its control id and its thumb position.
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundTrackbarId(int32_t k)
 {
     return k >= 0 && k < TrackbarCount ? namedTrackbars[k].id : 0;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "ui/share_text.h"
-#include "ui/sound.h"
+#include "sound/share_text.h"
+#include "sound/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "ui/share_text.h"
-#include "ui/sound.h"
-#include "ui/sound_file.h"
+#include "sound/share_text.h"
+#include "sound/sound.h"
+#include "sound/sound_file.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "ui/sound.h"
-#include "ui/sound_file.h"
+#include "sound/sound.h"
+#include "sound/sound_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,8 +8,8 @@
 
 #include "app/synth_state.h"
 #include "ui/trackbars.h"
-#include "ui/sound.h"
-#include "ui/sound_file.h"
+#include "sound/sound.h"
+#include "sound/sound_file.h"
 
 namespace {
 

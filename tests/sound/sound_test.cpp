@@ -6,7 +6,7 @@
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
-#include "ui/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

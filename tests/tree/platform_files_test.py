@@ -102,7 +102,7 @@ class FixtureTrees(unittest.TestCase):
                 self.check({'render/main.cpp': f'{line}\n#endif\n'}, ['asks #'])
 
     def test_platform_name_without_platform_code_fails(self):
-        self.check({'ui/sound_win.cpp': '#include "ui/sound.h"\n'},
+        self.check({'ui/sound_win.cpp': '#include "sound/sound.h"\n'},
                    ['ui/sound_win.cpp: named for one platform'])
 
 

@@ -16,8 +16,8 @@
 #include "ui/trackbars.h"
 #include "tests/win/app_harness.h"
 #include "ui/panel_layout.h"
-#include "ui/sound.h"
-#include "ui/sound_file.h"
+#include "sound/sound.h"
+#include "sound/sound_file.h"
 #include "ui/sound_panel_win.h"
 
 namespace {
