@@ -13,8 +13,8 @@
 #include "score/midi_file.h"
 #include "score/midi_score.h"
 #include "score/sequencer.h"
-#include "synth/random.h"
 #include "sound/sound.h"
+#include "synth/random.h"
 
 namespace {
 

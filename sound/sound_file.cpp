@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "ui/file_kind.h"
 #include "app/message_text.h"
+#include "ui/file_kind.h"
 
 const char soundFileVersionKey[] = "dorvane-sound";
 

@@ -8,9 +8,9 @@
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
+#include "sound/sound_file.h"
 #include "ui/dropped_file.h"
 #include "ui/panel_layout.h"
-#include "sound/sound_file.h"
 
 namespace {
 

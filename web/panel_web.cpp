@@ -5,8 +5,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include "ui/trackbars.h"
 #include "sound/sound.h"
+#include "ui/trackbars.h"
 
 extern "C" {
 

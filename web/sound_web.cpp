@@ -7,10 +7,10 @@
 
 #include <emscripten/emscripten.h>
 
-#include "ui/dropped_file.h"
 #include "sound/share_text.h"
 #include "sound/sound.h"
 #include "sound/sound_file.h"
+#include "ui/dropped_file.h"
 
 namespace {
 

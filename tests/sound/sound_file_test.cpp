@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/synth_state.h"
-#include "ui/trackbars.h"
 #include "sound/sound.h"
 #include "sound/sound_file.h"
+#include "ui/trackbars.h"
 
 namespace {
 
