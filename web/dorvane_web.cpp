@@ -10,6 +10,7 @@
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
+#include "audio/block_adapter.h"
 #include "audio/buffer_cycle.h"
 #include "audio/playback_host.h"
 #include "record/recording.h"
@@ -25,9 +26,28 @@
 
 namespace {
 
-// The worklet's block: written by DorvaneRefill (one RefillPlayback); read by the worklet through
-// DorvaneBlock.
+// The worklet's sound: the buffer cycle's block and the block adapter over it, which refills it
+// (RefillPage) as DorvaneTakeFrames hands its frames out in the browser's pieces, into the two
+// channels the worklet copies to its output. Written by DorvaneStart and DorvaneTakeFrames; read
+// by the worklet (DorvaneOutLeft, DorvaneOutRight, and DorvaneBlock for the page's tests'
+// captures of whole buffers).
 int16_t block[BufferSamples];
+BlockAdapter adapter = {};
+float outLeft[BufferFrames];
+float outRight[BufferFrames];
+
+// What the last DorvaneTakeFrames' refill did, for the worklet to pass on after it: whether one
+// came, and the steps of the score performed since "Play" with its step (0 when it played none).
+// Written by RefillPage; read by DorvaneTakeFrames and DorvaneRefillSteps.
+bool refilled = false;
+int32_t refillSteps = 0;
+
+void RefillPage(int16_t* buffer)
+{
+    refillSteps = synth.sequencerRunning != 0 ? synth.sequencerStep + 1 : 0;
+    RefillPlayback(buffer);
+    refilled = true;
+}
 
 // The status line's text: StartStatusText at start, then the last marker performed. Written by
 // DorvaneStart and the sequencer's markers (ShowMarker); read by the worklet, which passes a
@@ -74,15 +94,38 @@ EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
     std::snprintf(statusText, sizeof statusText, "%s", StartStatusText);
     StartPlaybackHost(ShowMarker);
     RandomSeed(seed);
+    adapter = StartBlockAdapter(block, RefillPage);
 }
 
-// One turn of the buffer cycle; the frames lie in DorvaneBlock(), left and right alternating. The
-// worklet then asks DorvaneRecordingFailed and DorvaneSequencerRunning.
-EMSCRIPTEN_KEEPALIVE void DorvaneRefill()
+// The next frames of the sound, at most BufferFrames of them, into DorvaneOutLeft() and
+// DorvaneOutRight() as floats; the buffer cycle turns when its buffer is used up, at most once in
+// a call. 1 when it turned: the worklet then asks DorvaneRefillSteps, DorvaneRecordingFailed,
+// DorvaneStatusChanges and DorvaneSequencerRunning, and the whole buffer lies in DorvaneBlock().
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t frames)
 {
-    RefillPlayback(block);
+    refilled = false;
+    TakeFloatFrames(adapter, outLeft, outRight, frames < BufferFrames ? frames : BufferFrames);
+    return refilled ? 1 : 0;
 }
 
+EMSCRIPTEN_KEEPALIVE float* DorvaneOutLeft()
+{
+    return outLeft;
+}
+
+EMSCRIPTEN_KEEPALIVE float* DorvaneOutRight()
+{
+    return outRight;
+}
+
+// The steps of the score performed since "Play", as of the last refill's step; 0 when that
+// refill played no score.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneRefillSteps()
+{
+    return refillSteps;
+}
+
+// The buffer of the last refill, left and right alternating.
 EMSCRIPTEN_KEEPALIVE int16_t* DorvaneBlock()
 {
     return block;
@@ -112,12 +155,6 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneStatusChanges()
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSequencerRunning()
 {
     return synth.sequencerRunning;
-}
-
-// The step the score's playback performs next (0 when stopped).
-EMSCRIPTEN_KEEPALIVE int32_t DorvaneSequencerStep()
-{
-    return synth.sequencerStep;
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneStepsPerSecond()

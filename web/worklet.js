@@ -1,7 +1,8 @@
 // The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
-// one buffer, one score step, handed out in the browser's pieces of 128; the page's events
-// arrive as messages between two calls of process(), so they take effect with the next refill,
-// as the window's messages are handled between two buffers.
+// one buffer, one score step; the core's block adapter hands it out in the browser's pieces of
+// 128 (DorvaneTakeFrames), which process() copies to its output. The page's events arrive as
+// messages between two calls of process(), so they take effect with the next refill, as the
+// window's messages are handled between two buffers.
 import createDorvaneCore from './dorvane-core.js';
 
 class DorvaneProcessor extends AudioWorkletProcessor {
@@ -32,11 +33,8 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     core._DorvaneStart(seed);
     if (this.recordingLimit !== null) core._DorvaneSetRecordingLimit(this.recordingLimit);
     this.frames = core._DorvaneBlockFrames();
-    this.block = new Int16Array(core.HEAP16.buffer, core._DorvaneBlock(), this.frames * 2);
-    this.flags = new Int32Array(core.HEAP32.buffer, core._DorvaneNoteFlags(),
-                                core._DorvaneRowCount() * core._DorvaneNoteCount());
-    this.scoreText = new Uint8Array(core.HEAPU8.buffer, core._DorvaneScoreText(), core._DorvaneScoreTextSize());
-    this.offset = this.frames;  // the first piece asks for a refill
+    this.outFrames = 128;  // the size of the pieces the output views are made for
+    this.heap = null;      // the memory the views below were made of
     this.statusChanges = core._DorvaneStatusChanges();
     this.running = 0;
     this.core = core;
@@ -45,7 +43,22 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     this.postFlags();
   }
 
+  // The views of the module's memory: made once, and again only when the memory grew (which
+  // leaves the old ones empty) or the pieces changed size, so process() makes none of its own.
+  views() {
+    const core = this.core;
+    const heap = core.HEAPU8.buffer;
+    if (heap === this.heap) return;
+    this.heap = heap;
+    this.block = new Int16Array(heap, core._DorvaneBlock(), this.frames * 2);
+    this.flags = new Int32Array(heap, core._DorvaneNoteFlags(), core._DorvaneRowCount() * core._DorvaneNoteCount());
+    this.scoreText = new Uint8Array(heap, core._DorvaneScoreText(), core._DorvaneScoreTextSize());
+    this.left = new Float32Array(heap, core._DorvaneOutLeft(), this.outFrames);
+    this.right = new Float32Array(heap, core._DorvaneOutRight(), this.outFrames);
+  }
+
   postFlags() {
+    this.views();
     this.port.postMessage({ type: 'flags', flags: this.flags.slice() });
   }
 
@@ -85,6 +98,7 @@ class DorvaneProcessor extends AudioWorkletProcessor {
       break;
     case 'play': {
       // The score box's text, cut as the edit box's text is to its buffer.
+      this.views();
       const length = Math.min(message.text.length, this.scoreText.length - 1);
       this.scoreText.set(message.text.subarray(0, length));
       this.scoreText[length] = 0;
@@ -145,14 +159,13 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     }
   }
 
-  refill() {
+  // After a refill: the page told the steps performed, the end of a failed recording, the status
+  // line's text and whether a score plays; the page's tests given the whole buffer.
+  afterRefill() {
     const core = this.core;
-    const playing = core._DorvaneSequencerRunning() !== 0;
-    const step = core._DorvaneSequencerStep();
-    core._DorvaneRefill();
-    this.offset = 0;
     // The steps of the score performed since "Play", for the page's time and sounding notes.
-    if (playing) this.port.postMessage({ type: 'position', steps: step + 1 });
+    const steps = core._DorvaneRefillSteps();
+    if (steps !== 0) this.port.postMessage({ type: 'position', steps });
     if (core._DorvaneRecordingFailed()) this.finishRecording();
     const changes = core._DorvaneStatusChanges();
     if (changes !== this.statusChanges) {
@@ -160,7 +173,10 @@ class DorvaneProcessor extends AudioWorkletProcessor {
       this.port.postMessage({ type: 'status', text: core.UTF8ToString(core._DorvaneStatusText()) });
     }
     this.postRunning();
-    if (this.captureBlocks) this.port.postMessage({ type: 'block', samples: this.block.slice() });
+    if (this.captureBlocks) {
+      this.views();
+      this.port.postMessage({ type: 'block', samples: this.block.slice() });
+    }
   }
 
   process(inputs, outputs) {
@@ -168,12 +184,16 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const left = output[0];
     const right = output[1];
     if (this.core === null) return true;
-    for (let i = 0; i < left.length; ++i) {
-      if (this.offset === this.frames) this.refill();
-      left[i] = this.block[2 * this.offset] / 32768;
-      right[i] = this.block[2 * this.offset + 1] / 32768;
-      this.offset += 1;
+    const frames = Math.min(left.length, this.frames);
+    const refilled = this.core._DorvaneTakeFrames(frames);
+    if (frames !== this.outFrames) {
+      this.outFrames = frames;
+      this.heap = null;
     }
+    this.views();
+    left.set(this.left);
+    right.set(this.right);
+    if (refilled) this.afterRefill();
     return true;
   }
 }
