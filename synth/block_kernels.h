@@ -285,32 +285,6 @@ inline V GroupSine(V p, V x0, V s0, V c0, const StepTableGroup& t, int i)
     return SineFromTable<Cubic>(p, x0, s0, c0, Load(t.angle[i]), Load(t.sine[i]), Load(t.cosine[i]));
 }
 
-// Four frames of four oscillators (v[f] at frame f, a lane each) turned into four oscillators'
-// rows of those frames.
-inline void Transpose(const V* v, V* rows)
-{
-#if defined(__SSE2__) && !defined(__AVX__)
-    // Register halves paired up: whole-vector shuffles would go through memory.
-    for (int h = 0; h < 2; ++h) {
-        const V2 v0 = h == 0 ? LowHalf(v[0]) : HighHalf(v[0]);
-        const V2 v1 = h == 0 ? LowHalf(v[1]) : HighHalf(v[1]);
-        const V2 v2 = h == 0 ? LowHalf(v[2]) : HighHalf(v[2]);
-        const V2 v3 = h == 0 ? LowHalf(v[3]) : HighHalf(v[3]);
-        rows[2 * h] = Joined(__builtin_shufflevector(v0, v1, 0, 2), __builtin_shufflevector(v2, v3, 0, 2));
-        rows[2 * h + 1] = Joined(__builtin_shufflevector(v0, v1, 1, 3), __builtin_shufflevector(v2, v3, 1, 3));
-    }
-#else
-    const V a = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
-    const V b = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
-    const V c = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
-    const V e = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
-    rows[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
-    rows[1] = __builtin_shufflevector(b, e, 0, 1, 4, 5);
-    rows[2] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
-    rows[3] = __builtin_shufflevector(b, e, 2, 3, 6, 7);
-#endif
-}
-
 // ShapeSums of count keys advanced through a whole block in the same pass (as Advance, then
 // ShapeSums): eight frames at a time, four keys side by side advance from their phases in phase
 // (left there after the frames done) by their steps, and their values, turned into the keys' rows,
@@ -351,24 +325,9 @@ inline void AdvanceShapeSumsOf(double* phase, const double* step, int count, dou
     }
 }
 
-// Whether the kernels' four doubles fill one register (AVX). With two-double registers
-// (SSE2, WebAssembly SIMD128) the shuffles of AdvanceShapeSums cost more than the phases' way
-// through memory, Advance then ShapeSums.
-#if defined(__AVX__)
-constexpr bool OneRegisterVectors = true;
-#else
-constexpr bool OneRegisterVectors = false;
-#endif
-
-// Whether a row of sine keys is summed from its rows of phases (Advance, then SineRowSums) rather
-// than four keys side by side (SineSums): quicker under WebAssembly, whose compilers keep fewer
-// of the side-by-side form's values in registers.
-#if defined(__wasm_simd128__)
-constexpr bool SineSumsByRows = true;
-#else
-constexpr bool SineSumsByRows = false;
-#endif
-
+// AdvanceShapeSumsOf for a waveform. Quicker than Advance, then ShapeSums, where the kernels' four
+// doubles fill one register (OneRegisterVectors, the instruction set's header); with two-double
+// registers the shuffles cost more than the phases' way through memory.
 inline void AdvanceShapeSums(uint32_t waveform, double* phase, const double* step, int count, double duty,
                              double peak, double* sum)
 {
@@ -424,15 +383,9 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
         const uint32_t holds = LaneBits(TableHolds(x0, last));
         const uint32_t cubic = LaneBits(QuadraticSuffices(last)) ^ 15u;
         auto addSines = [&](auto cubicForm) {
-            // With one-register vectors the eight sums of a block stay in registers through the
-            // unrolled frames. With register pairs (SSE2, WebAssembly SIMD128) they would take all
-            // sixteen registers and spill beside the sines' own values: there two frames' groups
-            // a turn, the sums in memory between them, are quicker.
-#if defined(__AVX__)
-#pragma GCC unroll 8
-#else
-#pragma GCC unroll 2
-#endif
+            // SineSumsUnroll groups of four frames a turn (the instruction set's header): all
+            // eight where their sums stay in registers, else fewer, the sums in memory between.
+#pragma GCC unroll SineSumsUnroll
             for (int i = 0; i < BlockFrames; i += Lanes) {
                 V v[Lanes], rows[Lanes];
                 for (int f = 0; f < Lanes; ++f)
@@ -538,68 +491,68 @@ inline void SineSums(double* phase, const double* step, const StepTableGroup* ta
 // frame for the given number of frames, writing the phase after each frame to out[k][frame].
 inline void Advance(double* phase, const double* step, int count, int frames, double (*out)[BlockFrames])
 {
-#if !defined(__AVX__)
-    // Two doubles to a register (SSE2, WebAssembly SIMD128): four oscillators as two pairs, two
-    // frames at a time, each pair's two frames turned into its two rows in registers.
-    auto load2 = [](const double* p) {
-        V2 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    auto store2 = [](double* p, V2 v) { std::memcpy(p, &v, sizeof v); };
-    for (int k = 0; k < count; k += Lanes) {
-        V2 low = load2(phase + k);
-        V2 high = load2(phase + k + 2);
-        const V2 dLow = load2(step + k);
-        const V2 dHigh = load2(step + k + 2);
-        int i = 0;
-        for (; i + 2 <= frames; i += 2) {
-            const V2 low0 = low + dLow;
-            const V2 high0 = high + dHigh;
-            low = low0 + dLow;
-            high = high0 + dHigh;
-            store2(out[k] + i, __builtin_shufflevector(low0, low, 0, 2));
-            store2(out[k + 1] + i, __builtin_shufflevector(low0, low, 1, 3));
-            store2(out[k + 2] + i, __builtin_shufflevector(high0, high, 0, 2));
-            store2(out[k + 3] + i, __builtin_shufflevector(high0, high, 1, 3));
+    if constexpr (!OneRegisterVectors) {
+        // Two doubles to a register (SSE2, WebAssembly SIMD128): four oscillators as two pairs, two
+        // frames at a time, each pair's two frames turned into its two rows in registers.
+        auto load2 = [](const double* p) {
+            V2 v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        auto store2 = [](double* p, V2 v) { std::memcpy(p, &v, sizeof v); };
+        for (int k = 0; k < count; k += Lanes) {
+            V2 low = load2(phase + k);
+            V2 high = load2(phase + k + 2);
+            const V2 dLow = load2(step + k);
+            const V2 dHigh = load2(step + k + 2);
+            int i = 0;
+            for (; i + 2 <= frames; i += 2) {
+                const V2 low0 = low + dLow;
+                const V2 high0 = high + dHigh;
+                low = low0 + dLow;
+                high = high0 + dHigh;
+                store2(out[k] + i, __builtin_shufflevector(low0, low, 0, 2));
+                store2(out[k + 1] + i, __builtin_shufflevector(low0, low, 1, 3));
+                store2(out[k + 2] + i, __builtin_shufflevector(high0, high, 0, 2));
+                store2(out[k + 3] + i, __builtin_shufflevector(high0, high, 1, 3));
+            }
+            for (; i < frames; ++i) {
+                low = low + dLow;
+                high = high + dHigh;
+                out[k][i] = low[0];
+                out[k + 1][i] = low[1];
+                out[k + 2][i] = high[0];
+                out[k + 3][i] = high[1];
+            }
+            store2(phase + k, low);
+            store2(phase + k + 2, high);
         }
-        for (; i < frames; ++i) {
-            low = low + dLow;
-            high = high + dHigh;
-            out[k][i] = low[0];
-            out[k + 1][i] = low[1];
-            out[k + 2][i] = high[0];
-            out[k + 3][i] = high[1];
+    } else {
+        for (int k = 0; k < count; k += Lanes) {
+            V p = Load(phase + k);
+            const V d = Load(step + k);
+            int i = 0;
+            for (; i + Lanes <= frames; i += Lanes) {
+                const V p0 = p + d;
+                const V p1 = p0 + d;
+                const V p2 = p1 + d;
+                const V p3 = p2 + d;
+                p = p3;
+                // Transposed: one oscillator's four frames per store.
+                const V frames4[Lanes] = {p0, p1, p2, p3};
+                V rows[Lanes];
+                Transpose(frames4, rows);
+                for (int l = 0; l < Lanes; ++l)
+                    Store(out[k + l] + i, rows[l]);
+            }
+            for (; i < frames; ++i) {
+                p = p + d;
+                for (int l = 0; l < Lanes; ++l)
+                    out[k + l][i] = p[l];
+            }
+            Store(phase + k, p);
         }
-        store2(phase + k, low);
-        store2(phase + k + 2, high);
     }
-#else
-    for (int k = 0; k < count; k += Lanes) {
-        V p = Load(phase + k);
-        const V d = Load(step + k);
-        int i = 0;
-        for (; i + Lanes <= frames; i += Lanes) {
-            const V p0 = p + d;
-            const V p1 = p0 + d;
-            const V p2 = p1 + d;
-            const V p3 = p2 + d;
-            p = p3;
-            // Transposed: one oscillator's four frames per store.
-            const V frames4[Lanes] = {p0, p1, p2, p3};
-            V rows[Lanes];
-            Transpose(frames4, rows);
-            for (int l = 0; l < Lanes; ++l)
-                Store(out[k + l] + i, rows[l]);
-        }
-        for (; i < frames; ++i) {
-            p = p + d;
-            for (int l = 0; l < Lanes; ++l)
-                out[k + l][i] = p[l];
-        }
-        Store(phase + k, p);
-    }
-#endif
 }
 
 // The mix of a block from count voices whose slots are given: mix[i] = the sum over the voices,
@@ -909,17 +862,6 @@ inline V PhaseSteps(V frequency)
     return frequency / double(SampleRate);
 }
 
-// How many vectors of voice frequencies are taken side by side frame by frame: as many as the
-// registers hold (AVX has sixteen of four lanes; SSE2 pairs its registers). Under Node more than
-// one is slower there, by 3 %.
-#if defined(__AVX__)
-constexpr int FrequencyChains = 4;
-#elif defined(__wasm_simd128__)
-constexpr int FrequencyChains = 1;
-#else
-constexpr int FrequencyChains = 2;
-#endif
-
 // The phase increment of count voices (packed, count a multiple of 4) in n frames from frame first
 // of a block, frame by frame: step[f * count + a] = the frequency of basePitch[a] + fmSum[f] (as
 // Frequencies gives it; baseFrequency[a] where that is basePitch[a]) as a phase step while frame
@@ -930,7 +872,8 @@ __attribute__((noinline)) inline void FrameVoiceSteps(const double* fmSum, int f
                                                       double* step)
 {
     // A few frames at a time (a group of the interleaved path): the pitches of their voices first,
-    // then their frequencies FrequencyChains vectors at a time.
+    // then their frequencies FrequencyChains vectors at a time (the instruction set's header: as many
+    // as its registers hold).
     constexpr int ChunkFrames = 4;
     for (int from = 0; from < n; from += ChunkFrames) {
         const int frames = n - from < ChunkFrames ? n - from : ChunkFrames;
