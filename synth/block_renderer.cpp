@@ -3,13 +3,14 @@
 #include "synth/block_renderer.h"
 
 #include "app/synth_state.h"
-#include "synth/draw_kernels.h"
 #include "synth/envelope.h"
 #include "synth/oscillator.h"
-#include "synth/sample_kernels.h"
-#include "synth/shape_kernels.h"
+// The stages in this order, not the alphabet's: GCC lays out the code after it.
 #include "synth/sine_kernels.h"
+#include "synth/shape_kernels.h"
 #include "synth/step_kernels.h"
+#include "synth/sample_kernels.h"
+#include "synth/draw_kernels.h"
 
 namespace BLOCK_ISA {
 namespace {

@@ -2,10 +2,11 @@
 // scheduled path shares: the voices' phase steps, their phases, their values and the mix.
 #include "synth/block_renderer.h"
 #include "synth/oscillator.h"
-#include "synth/sample_kernels.h"
+// The stages in this order, not the alphabet's: GCC lays out the code after it.
 #include "synth/shape_kernels.h"
 #include "synth/sine_kernels.h"
 #include "synth/step_kernels.h"
+#include "synth/sample_kernels.h"
 
 namespace BLOCK_ISA {
 
