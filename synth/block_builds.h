@@ -26,7 +26,8 @@ struct StepTableGroup {
 
 // The block kernels of one build, for the tests that hold them against their definitions and the
 // two builds against each other (the renderer calls them directly). What each computes is told at
-// its definition in block_kernels.h.
+// its definition, in the header of its stage: shape_kernels.h, sine_kernels.h, draw_kernels.h,
+// step_kernels.h or sample_kernels.h.
 struct BlockKernels {
     void (*sine)(const double* phase, double* out, int count);
     void (*frequencies)(const double* pitch, double* out, int count);

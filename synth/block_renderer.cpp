@@ -3,9 +3,14 @@
 #include "synth/block_renderer.h"
 
 #include "app/synth_state.h"
-#include "synth/block_kernels.h"
 #include "synth/envelope.h"
 #include "synth/oscillator.h"
+// The stages in this order, not the alphabet's: GCC lays out the code after it.
+#include "synth/sine_kernels.h"
+#include "synth/shape_kernels.h"
+#include "synth/step_kernels.h"
+#include "synth/sample_kernels.h"
+#include "synth/draw_kernels.h"
 
 namespace BLOCK_ISA {
 namespace {
@@ -158,7 +163,7 @@ __attribute__((noinline)) void ScaleLevels(BlockVoices& voices)
 }
 
 // The row's keys advanced through the block: a sine row with its sums in one pass (or from its
-// rows of phases, see SineSumsByRows), and so a square, sawtooth or triangle row through a whole
+// rows of phases, see SineRowSums), and so a square, sawtooth or triangle row through a whole
 // block where that is quicker; otherwise the phase after each frame is kept, and the shapes are
 // summed here, lowest key first. The random rows are summed by their path, once their draws are
 // known.

@@ -6,10 +6,11 @@
 // voice draw otherwise than guessed followed by key draws in the same four frames ends the group
 // there, and the next group starts with the numbers moved. The generator takes every number the
 // block used at its end.
-#include "synth/block_kernels.h"
 #include "synth/block_renderer.h"
+#include "synth/draw_kernels.h"
 #include "synth/oscillator.h"
 #include "synth/random.h"
+#include "synth/step_kernels.h"
 
 namespace BLOCK_ISA {
 namespace {

@@ -49,7 +49,7 @@ constexpr double HalfCycleTop = 2147483647.0;
 // is no longer a number counts as the top end). The library's floor is left out while the count
 // is small or saturated, the usual cases, which are told apart without a branch: under extreme FM
 // some phases are past the count's range and some not. (The block kernels' vector form of the
-// count is HalfCyclesOf, block_kernels.h.)
+// count is HalfCyclesOf, draw_kernels.h.)
 inline int32_t HalfCycleIndex(double phase)
 {
     const double x = 2.0 * phase;

@@ -1,8 +1,8 @@
 // The scheduled path of a block with random waveforms whose draws can all be found from the
 // phases first: the frames that draw, then the draws in their order, then the values. Also the
 // random rows' and voices' steps that the interleaved path shares.
-#include "synth/block_kernels.h"
 #include "synth/block_renderer.h"
+#include "synth/draw_kernels.h"
 #include "synth/oscillator.h"
 #include "synth/random.h"
 

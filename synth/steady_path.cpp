@@ -1,8 +1,12 @@
 // The steady path of a block, in which no random waveform sounds, and the voice steps that the
 // scheduled path shares: the voices' phase steps, their phases, their values and the mix.
-#include "synth/block_kernels.h"
 #include "synth/block_renderer.h"
 #include "synth/oscillator.h"
+// The stages in this order, not the alphabet's: GCC lays out the code after it.
+#include "synth/shape_kernels.h"
+#include "synth/sine_kernels.h"
+#include "synth/step_kernels.h"
+#include "synth/sample_kernels.h"
 
 namespace BLOCK_ISA {
 

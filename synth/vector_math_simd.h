@@ -1,9 +1,9 @@
-// Vector maths on four doubles at a time: the vector type and its lane operations, the sine of
-// oscillator phases, 2^x for note frequencies, and fmod(x, 1). Every step is a single IEEE
-// operation on each lane (no fused multiply-add), so every instruction-set build gives the same
-// bits. The sine and the frequency are within a unit or two in the last place of the exact values,
-// and most often the library's own doubles; arguments outside the fast range go through the
-// library itself (vector_math.h).
+// Vector maths on four doubles at a time, in the vector operations of vector_ops.h: the sine of
+// oscillator phases and 2^x for note frequencies. Every step is a single IEEE operation on each
+// lane (no fused multiply-add), so every instruction-set build gives the same bits. The sine and
+// the frequency are within a unit or two in the last place of the exact values, and most often the
+// library's own doubles; arguments outside the fast range go through the library itself
+// (vector_math.h).
 //
 // Included by the block renderer's sources, which are compiled once per instruction set: the
 // definitions go into the namespace BLOCK_ISA names, so that the copies of two builds never meet.
@@ -13,231 +13,16 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#elif defined(__SSE2__) && !defined(__AVX__)
-#include <emmintrin.h>
-#endif
-
 #include "synth/oscillator.h"
 #include "synth/vector_math.h"
 #include "synth/vector_math_tables.h"
-
-#ifndef BLOCK_ISA
-#error "BLOCK_ISA names the instruction-set build (baseline or avx2)"
-#endif
+#include "synth/vector_ops.h"
 
 namespace BLOCK_ISA {
 
 using vectormath::vectorMathTables;
 using vectormath::ReduceLargeAngle;
 using vectormath::SineFallback;
-
-typedef double V __attribute__((vector_size(32)));
-typedef int64_t VI __attribute__((vector_size(32)));
-typedef uint64_t VU __attribute__((vector_size(32)));
-// Half a vector: what one register holds on the builds without AVX (SSE2, WebAssembly SIMD128).
-typedef double V2 __attribute__((vector_size(16)));
-typedef int64_t VI2 __attribute__((vector_size(16)));
-
-constexpr int Lanes = 4;
-
-// A count of values rounded up to whole vectors.
-constexpr int WholeVectors(int count)
-{
-    return (count + Lanes - 1) & ~(Lanes - 1);
-}
-
-inline V Load(const double* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Four 32-bit integers, as doubles.
-inline V LoadInts(const int32_t* p)
-{
-    typedef int32_t VS __attribute__((vector_size(16)));
-    VS s;
-    std::memcpy(&s, p, sizeof s);
-    return __builtin_convertvector(s, V);
-}
-
-inline V2 LowHalf(V v)
-{
-    return V2{v[0], v[1]};
-}
-
-inline V2 HighHalf(V v)
-{
-    return V2{v[2], v[3]};
-}
-
-inline void Store(double* p, V v)
-{
-#if defined(__SSE2__) && !defined(__AVX__)
-    // Two registers' halves, each stored as it is: a copy of the whole vector would go through
-    // the stack on its way.
-    const V2 low = LowHalf(v);
-    const V2 high = HighHalf(v);
-    std::memcpy(p, &low, sizeof low);
-    std::memcpy(p + 2, &high, sizeof high);
-#else
-    std::memcpy(p, &v, sizeof v);
-#endif
-}
-
-inline V Splat(double x)
-{
-    return V{x, x, x, x};
-}
-
-// The bits of a vector as integers and back: a cast between vectors of one size keeps the bits
-// (and the values in registers, where a copy through memory would not on two-register vectors).
-inline VI Bits(V v)
-{
-    return (VI)v;
-}
-
-inline V FromBits(VI i)
-{
-    return (V)i;
-}
-
-// Comparisons lane by lane: all ones where a op b holds, else zeros (false for NaN but in
-// NotEqual). The compiler splits four-lane vectors into two registers where the processor has only
-// two-lane ones, but without AVX it splits a comparison into four scalar ones: there each half is
-// compared on its own.
-#if defined(__SSE2__) && !defined(__AVX__)
-inline VI Joined(VI2 low, VI2 high)
-{
-    return VI{low[0], low[1], high[0], high[1]};
-}
-
-inline V Joined(V2 low, V2 high)
-{
-    return V{low[0], low[1], high[0], high[1]};
-}
-
-// {before[3], v[0], v[1], v[2]}: the lanes of v one frame later, after the last of before.
-inline V AfterLast(V before, V v)
-{
-    const V2 low = LowHalf(v);
-    return Joined(__builtin_shufflevector(HighHalf(before), low, 1, 2), __builtin_shufflevector(low, HighHalf(v), 1, 2));
-}
-
-#define DORVANE_LANE_COMPARISON(Name, op)                                          \
-    inline VI Name(V a, V b)                                                        \
-    {                                                                               \
-        return Joined(LowHalf(a) op LowHalf(b), HighHalf(a) op HighHalf(b));        \
-    }
-#else
-inline V AfterLast(V before, V v)
-{
-    return __builtin_shufflevector(before, v, 3, 4, 5, 6);
-}
-
-#define DORVANE_LANE_COMPARISON(Name, op) \
-    inline VI Name(V a, V b)              \
-    {                                     \
-        return a op b;                    \
-    }
-#endif
-#define DORVANE_LANE_COMPARISON_FORMS(Name, op) \
-    inline VI Name(V a, double b)              \
-    {                                          \
-        return Name(a, Splat(b));              \
-    }                                          \
-    inline int Name(double a, double b)        \
-    {                                          \
-        return a op b;                         \
-    }
-DORVANE_LANE_COMPARISON(Less, <)
-DORVANE_LANE_COMPARISON(LessEqual, <=)
-DORVANE_LANE_COMPARISON(Greater, >)
-DORVANE_LANE_COMPARISON(GreaterEqual, >=)
-DORVANE_LANE_COMPARISON(Equal, ==)
-DORVANE_LANE_COMPARISON(NotEqual, !=)
-// With a double for every lane of b; and for one double (as templates for both take them), 1 where
-// it holds, else 0, to be combined with & and | as masks are.
-DORVANE_LANE_COMPARISON_FORMS(Less, <)
-DORVANE_LANE_COMPARISON_FORMS(LessEqual, <=)
-DORVANE_LANE_COMPARISON_FORMS(Greater, >)
-DORVANE_LANE_COMPARISON_FORMS(GreaterEqual, >=)
-DORVANE_LANE_COMPARISON_FORMS(Equal, ==)
-DORVANE_LANE_COMPARISON_FORMS(NotEqual, !=)
-#undef DORVANE_LANE_COMPARISON
-#undef DORVANE_LANE_COMPARISON_FORMS
-
-// Bit l set where lane l has its sign (top) bit set.
-inline uint32_t SignBits(VI lanes)
-{
-#if defined(__AVX__)
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd256(FromBits(lanes)));
-#elif defined(__SSE2__)
-    const V m = FromBits(lanes);
-    const V2 low = __builtin_shufflevector(m, m, 0, 1);
-    const V2 high = __builtin_shufflevector(m, m, 2, 3);
-    return static_cast<uint32_t>(__builtin_ia32_movmskpd(low) | (__builtin_ia32_movmskpd(high) << 2));
-#elif defined(__wasm_simd128__)
-    const VI2 low = __builtin_shufflevector(lanes, lanes, 0, 1);
-    const VI2 high = __builtin_shufflevector(lanes, lanes, 2, 3);
-    return static_cast<uint32_t>(wasm_i64x2_bitmask((v128_t)low) | (wasm_i64x2_bitmask((v128_t)high) << 2));
-#else
-    // Any other processor: the sign bit of each lane.
-    const VU bits = (VU)lanes >> 63;
-    return static_cast<uint32_t>(bits[0] | bits[1] << 1 | bits[2] << 2 | bits[3] << 3);
-#endif
-}
-
-// Bit l set for each lane l of the mask (every lane all ones or all zeros).
-inline uint32_t LaneBits(VI mask)
-{
-    return SignBits(mask);
-}
-
-// Whether every lane of a comparison's mask is set.
-inline bool AllSet(VI mask)
-{
-    return LaneBits(mask) == 15u;
-}
-
-inline V Select(VI mask, V a, V b)
-{
-    return FromBits((Bits(a) & mask) | (Bits(b) & ~mask));
-}
-
-inline V Abs(V v)
-{
-    return FromBits(Bits(v) & INT64_MAX);
-}
-
-// out[i] = f(in[i]) four lanes at a time, two vectors per step so that their long chains overlap;
-// the last lanes are padded with pad.
-template <class F>
-inline void Map(const double* in, double* out, int count, double pad, F f)
-{
-    int i = 0;
-    for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
-        const V a = f(Load(in + i));
-        const V b = f(Load(in + i + Lanes));
-        Store(out + i, a);
-        Store(out + i + Lanes, b);
-    }
-    if (i < count) {
-        double lanes[2 * Lanes];
-        const int n = count - i;
-        for (int k = 0; k < 2 * Lanes; ++k)
-            lanes[k] = k < n ? in[i + k] : pad;
-        const V a = f(Load(lanes));
-        const V b = f(Load(lanes + Lanes));
-        Store(lanes, a);
-        Store(lanes + Lanes, b);
-        for (int k = 0; k < n; ++k)
-            out[i + k] = lanes[k];
-    }
-}
 
 // 1.5 * 2^52: adding and subtracting it rounds a value below 2^51 in magnitude to an integer,
 // which then sits in the low bits of the sum.
@@ -558,16 +343,9 @@ inline void FrequencyVectors(const V* pitch, V* frequency)
         V2 entry[Lanes];
         for (int l = 0; l < Lanes; ++l)
             std::memcpy(&entry[l], exp2[j[n][l]], sizeof entry[l]);
-#if defined(__SSE2__) && !defined(__AVX__)
-        // Paired in registers: whole-vector shuffles would go through memory.
-        high[n] = Joined(__builtin_shufflevector(entry[0], entry[1], 0, 2), __builtin_shufflevector(entry[2], entry[3], 0, 2));
-        low[n] = Joined(__builtin_shufflevector(entry[0], entry[1], 1, 3), __builtin_shufflevector(entry[2], entry[3], 1, 3));
-#else
-        const V first = __builtin_shufflevector(entry[0], entry[1], 0, 1, 2, 3);
-        const V second = __builtin_shufflevector(entry[2], entry[3], 0, 1, 2, 3);
-        high[n] = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-        low[n] = __builtin_shufflevector(first, second, 1, 3, 5, 7);
-#endif
+        // Each half taken on its own (the compiler shares the shuffles of the two).
+        high[n] = SplitPairs(entry).first;
+        low[n] = SplitPairs(entry).second;
     }
     for (int n = 0; n < N; ++n)
         frequency[n] = 440.0 * ((high[n] + (low[n] + high[n] * q[n])) * scale[n]);
@@ -583,64 +361,6 @@ inline V FrequencyVector(V pitch)
 inline void Frequencies(const double* pitch, double* out, int count)
 {
     Map(pitch, out, count, 57.0, FrequencyVector);
-}
-
-// floor(x) for x from 0 to below 2^52, exactly: the processor's rounding down where it has one
-// (AVX, WebAssembly SIMD128), else the nearest whole number (Two52, oscillator.h), less one where
-// that lies above x (t - 0.0 is t); for one double the library's floor.
-inline V WholePart(V x)
-{
-#if defined(__AVX__)
-    return __builtin_ia32_roundpd256(x, 9);  // toward minus infinity, no inexact exception
-#elif defined(__wasm_simd128__)
-    const V2 low = (V2)wasm_f64x2_floor((v128_t)__builtin_shufflevector(x, x, 0, 1));
-    const V2 high = (V2)wasm_f64x2_floor((v128_t)__builtin_shufflevector(x, x, 2, 3));
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
-#else
-    const V t = (x + Two52) - Two52;
-    return t - FromBits(Bits(Splat(1.0)) & Greater(t, x));
-#endif
-}
-
-inline double WholePart(double x)
-{
-    return std::floor(x);
-}
-
-// floor(x) for x from 0 to below QuickWholeLimit, exactly, in the fewest steps: WholePart, but on
-// SSE2 the conversion to 32-bit integers, which truncates, and back.
-#if defined(__SSE2__) && !defined(__AVX__)
-constexpr double QuickWholeLimit = 2147483648.0;  // 2^31
-
-inline V QuickWholePart(V x)
-{
-    const V2 low = (V2)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)LowHalf(x)));
-    const V2 high = (V2)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)HighHalf(x)));
-    return Joined(low, high);
-}
-#else
-constexpr double QuickWholeLimit = Two52;
-
-inline V QuickWholePart(V x)
-{
-    return WholePart(x);
-}
-#endif
-
-inline double QuickWholePart(double x)
-{
-    return std::floor(x);
-}
-
-// fmod(x, 1.0) for x >= 0, exactly: x - floor(x); NaN for an infinite or NaN x.
-inline V Fraction(V x)
-{
-#if defined(__AVX__) || defined(__wasm_simd128__)
-    return x - WholePart(x);  // the rounding down keeps a whole number, inf and NaN as they are
-#else
-    const V t = Select(Less(x, Splat(Two52)), WholePart(x), x);  // from 2^52 on every double is an integer; inf and NaN stay
-    return x - t;
-#endif
 }
 
 }  // namespace BLOCK_ISA
