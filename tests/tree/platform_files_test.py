@@ -55,14 +55,6 @@ def problems(root):
     return [text for _, text in found]
 
 
-def write_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w', encoding='utf-8') as f:
-            f.write(text)
-
-
 class FixtureTrees(unittest.TestCase):
     """The check itself, on small trees with one fault each."""
 
@@ -79,7 +71,7 @@ class FixtureTrees(unittest.TestCase):
 
     def check(self, changes, expected):
         with tempfile.TemporaryDirectory() as root:
-            write_tree(root, {**self.CLEAN, **changes})
+            source_tree.write_tree(root, {**self.CLEAN, **changes})
             found = problems(root)
         self.assertEqual(len(found), len(expected), found)
         for text, part in zip(found, expected):

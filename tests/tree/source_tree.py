@@ -54,3 +54,12 @@ def includes(root, path):
         if match:
             found.append((number, match.group(1), match.group(2)))
     return found
+
+
+def write_tree(root, files):
+    """A fixture tree under root: each path of files with its text."""
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w', encoding='utf-8') as f:
+            f.write(text)
