@@ -8,7 +8,6 @@ Usage: include_table_test.py SOURCE-ROOT"""
 import os
 import re
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -187,9 +186,7 @@ class FixtureTrees(unittest.TestCase):
     """The check itself, on small trees with one fault each."""
 
     def check(self, changes, expected):
-        with tempfile.TemporaryDirectory() as root:
-            source_tree.write_tree(root, {**CLEAN, **changes})
-            found = problems(root)
+        found = source_tree.problems_of_fixture(problems, {**CLEAN, **changes})
         self.assertEqual(len(found), len(expected), found)
         for text, part in zip(found, expected):
             self.assertIn(part, text)

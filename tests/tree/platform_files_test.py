@@ -7,7 +7,6 @@ Usage: platform_files_test.py SOURCE-ROOT"""
 import os
 import re
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -70,9 +69,7 @@ class FixtureTrees(unittest.TestCase):
     }
 
     def check(self, changes, expected):
-        with tempfile.TemporaryDirectory() as root:
-            source_tree.write_tree(root, {**self.CLEAN, **changes})
-            found = problems(root)
+        found = source_tree.problems_of_fixture(problems, {**self.CLEAN, **changes})
         self.assertEqual(len(found), len(expected), found)
         for text, part in zip(found, expected):
             self.assertIn(part, text)

@@ -3,6 +3,7 @@
 The product is every top-level folder with C or C++ sources but tests/ and the build folders."""
 import os
 import re
+import tempfile
 
 SOURCE_ENDINGS = ('.c', '.cc', '.cpp', '.h', '.hpp')
 NOT_PRODUCT = {'tests', 'build', 'node_modules'}
@@ -63,3 +64,10 @@ def write_tree(root, files):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, 'w', encoding='utf-8') as f:
             f.write(text)
+
+
+def problems_of_fixture(problems, files):
+    """What problems(root) finds in a fixture tree of files, written to a folder of its own."""
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files)
+        return problems(root)
