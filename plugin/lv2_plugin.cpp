@@ -69,6 +69,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     // The seed of a new instance; the state keeps it from then on.
     plugin->instance.seed = std::random_device{}();
     SetInstanceSound(plugin->instance, DefaultSound());
+    // Ports that a host sets before the first block are a sound chosen for the new instance.
+    plugin->instance.portsTaken = true;
     ActivateInstance(plugin->instance);
     return plugin;
 }

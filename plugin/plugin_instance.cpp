@@ -33,6 +33,7 @@ void SetInstanceSound(PluginInstance& instance, const Sound& sound)
     instance.sound = sound;
     for (uint32_t c = 0; c < ControlCount; ++c)
         instance.controlValues[c] = SoundControlValue(sound, c);
+    instance.portsTaken = false;
     ApplySound(sound);
     PublishSound(instance.published, sound);
 }
@@ -48,6 +49,12 @@ void ActivateInstance(PluginInstance& instance)
 
 void SetControls(PluginInstance& instance, const int32_t values[ControlCount])
 {
+    if (!instance.portsTaken) {
+        for (uint32_t c = 0; c < ControlCount; ++c)
+            instance.controlValues[c] = values[c];
+        instance.portsTaken = true;
+        return;
+    }
     bool changed = false;
     for (uint32_t c = 0; c < ControlCount; ++c) {
         if (values[c] == instance.controlValues[c])

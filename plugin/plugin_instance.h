@@ -17,16 +17,18 @@ struct PluginInstance {
     int16_t buffer[BufferSamples];     // the engine's buffer being played out
     int32_t bufferUsed;                // its frames played out
     SoundSnapshot published;           // the sound for the state's save
+    bool portsTaken;                   // the next block takes the ports' values as they stand
 };
 
-// The instance on this sound, its control ports taken to stand at the sound's values.
+// The instance on this sound. The control ports' values in the next block are taken as they stand,
+// without setting anything: a restored sound is not undone by ports that still hold other values.
 void SetInstanceSound(PluginInstance& instance, const Sound& sound);
 
 // A freshly started engine on the instance's sound, its random source seeded from the instance's seed.
 void ActivateInstance(PluginInstance& instance);
 
 // The control ports' values at the start of a block: each that changed since the last block sets
-// its trackbar or list, through the panel's rule.
+// its trackbar or list, through the panel's rule, until a MIDI controller moves it.
 void SetControls(PluginInstance& instance, const int32_t values[ControlCount]);
 
 // One MIDI event's bytes, through the MIDI rule; anything but a short message is ignored.
