@@ -215,7 +215,11 @@ void HostedPlugin::FillSequence(const std::vector<HostEvent>& events, size_t& ne
 
 void HostedPlugin::RunBlock(uint32_t frames)
 {
+    if (onRun)
+        onRun(true);
     lilv_instance_run(instance, frames);
+    if (onRun)
+        onRun(false);
 }
 
 std::vector<float> HostedPlugin::Run(uint64_t frames, uint32_t blockFrames, const std::vector<HostEvent>& events)

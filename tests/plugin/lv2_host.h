@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,6 +66,9 @@ public:
 
     // One run() of frames frames on the sequence and outputs as they stand.
     void RunBlock(uint32_t frames);
+
+    // Called with true just before each run() and with false just after it.
+    std::function<void(bool)> onRun;
 
 private:
     const LilvPlugin* plugin = nullptr;
