@@ -2,7 +2,9 @@
 // at the same frames with the same sound as options: sample for sample at 192000 Hz, at every host
 // block size, in several instances at once, through a saved and restored state, with ports at and
 // beyond their limits and with garbage among the MIDI bytes.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -151,6 +153,58 @@ TEST(Plugin, RendersAsTheRendererAt192000)
         const std::vector<int32_t> got = PluginRender(p.messages, p.steps, p.seed, p.settings, 512);
         EXPECT_EQ(FirstDifference(got, expected), -1);
     }
+}
+
+// The ports as a host sees them: the symbols, the window's ranges and defaults as whole numbers,
+// the octaves as shifts, the waveform lists as enumerations of the renderer's names.
+TEST(Plugin, PortsAsTheHostSeesThem)
+{
+    HostedPlugin plugin(EngineRate);
+    ASSERT_TRUE(plugin.ok()) << plugin.error;
+    const struct {
+        const char* symbol;
+        float minimum, maximum, initial;
+        const char* unit;  // found in the label
+    } controls[] = {
+        {"overdrive", 0, 1000, 500, "dB"},  {"duty", 1, 99, 50, "%"},       {"apex", 1, 99, 50, "%"},
+        {"level", 0, 100, 100, "dB"},       {"octave", -7, 7, 0, "octaves"}, {"fm_depth", 0, 2400, 0, "semitones"},
+        {"fm_octave", -7, 7, 0, "octaves"}, {"am_depth", 0, 100, 0, "%"},    {"am_octave", -14, 14, 0, "octaves"},
+        {"attack_level", 0, 100, 100, "%"}, {"attack", 0, 100, 10, " s"},   {"decay", 0, 100, 10, " s"},
+        {"sustain", 0, 100, 40, "%"},       {"release", 0, 100, 20, " s"},  {"wave", 0, 5, 0, "Wave"},
+        {"fm_wave", 0, 5, 0, "FM wave"},    {"am_wave", 0, 5, 0, "AM wave"},
+    };
+    const std::vector<std::pair<float, std::string>> waveforms = {
+        {0, "sine"}, {1, "square"}, {2, "sawtooth"}, {3, "triangle"}, {4, "sample-and-hold"}, {5, "noise"}};
+    auto has = [](const std::vector<std::string>& list, const char* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    const std::vector<PortDescription> ports = plugin.Ports();
+    ASSERT_EQ(ports.size(), 3 + std::size(controls) + 1);
+    EXPECT_EQ(ports[0].symbol, "midi_in");
+    EXPECT_TRUE(has(ports[0].classes, "AtomPort") && has(ports[0].classes, "InputPort"));
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(ports[i].symbol, i == 1 ? "out_l" : "out_r");
+        EXPECT_TRUE(has(ports[i].classes, "AudioPort") && has(ports[i].classes, "OutputPort"));
+    }
+    for (size_t c = 0; c < std::size(controls); ++c) {
+        const PortDescription& port = ports[3 + c];
+        SCOPED_TRACE(controls[c].symbol);
+        EXPECT_EQ(port.symbol, controls[c].symbol);
+        EXPECT_TRUE(has(port.classes, "ControlPort") && has(port.classes, "InputPort"));
+        EXPECT_TRUE(has(port.properties, "integer"));
+        EXPECT_EQ(port.minimum, controls[c].minimum);
+        EXPECT_EQ(port.maximum, controls[c].maximum);
+        EXPECT_EQ(port.initial, controls[c].initial);
+        EXPECT_NE(port.name.find(controls[c].unit), std::string::npos) << port.name;
+        const bool list = c + 3 >= std::size(controls);
+        EXPECT_EQ(has(port.properties, "enumeration"), list);
+        using Points = std::vector<std::pair<float, std::string>>;
+        EXPECT_EQ(port.scalePoints, list ? waveforms : Points());
+    }
+    const PortDescription& latency = ports.back();
+    EXPECT_EQ(latency.symbol, "latency");
+    EXPECT_TRUE(has(latency.classes, "ControlPort") && has(latency.classes, "OutputPort"));
+    EXPECT_TRUE(has(latency.properties, "reportsLatency"));
 }
 
 TEST(Plugin, ReportsNoLatencyAt192000)
