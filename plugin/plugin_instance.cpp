@@ -1,0 +1,118 @@
+#include "plugin/plugin_instance.h"
+
+#include "app/synth_state.h"
+#include "synth/random.h"
+#include "ui/midi_rule.h"
+#include "ui/panel_layout.h"
+
+namespace {
+
+// The control of the named trackbar with this control id, or -1.
+int32_t ControlOfTrackbar(int32_t id)
+{
+    for (int32_t k = 0; k < TrackbarCount; ++k) {
+        if (namedTrackbars[k].id == id)
+            return k;
+    }
+    return -1;
+}
+
+void SetControl(PluginInstance& instance, uint32_t c, int32_t value)
+{
+    SetSoundControl(&instance.sound, c, value);
+    if (ControlIsTrackbar(c))
+        SetTrackbarParameter(namedTrackbars[c].id, instance.sound.position[c]);
+    else
+        synth.waveform[c - TrackbarCount] = static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+void SetInstanceSound(PluginInstance& instance, const Sound& sound)
+{
+    instance.sound = sound;
+    for (uint32_t c = 0; c < ControlCount; ++c)
+        instance.controlValues[c] = SoundControlValue(sound, c);
+    instance.portsTaken = false;
+    ApplySound(sound);
+    PublishSound(instance.published, sound);
+}
+
+void ActivateInstance(PluginInstance& instance)
+{
+    synth = SynthState{};
+    ApplySound(instance.sound);
+    ResetMidiInput();
+    RandomSeed(instance.seed);
+    instance.bufferUsed = BufferFrames;
+}
+
+void SetControls(PluginInstance& instance, const int32_t values[ControlCount])
+{
+    if (!instance.portsTaken) {
+        for (uint32_t c = 0; c < ControlCount; ++c)
+            instance.controlValues[c] = values[c];
+        instance.portsTaken = true;
+        return;
+    }
+    bool changed = false;
+    for (uint32_t c = 0; c < ControlCount; ++c) {
+        if (values[c] == instance.controlValues[c])
+            continue;
+        instance.controlValues[c] = values[c];
+        SetControl(instance, c, values[c]);
+        changed = true;
+    }
+    if (changed)
+        PublishInstanceSound(instance);
+}
+
+void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size)
+{
+    // A short message has one to three bytes; one of fewer takes 0 for the rest, as the page's.
+    if (size == 0 || size > 3)
+        return;
+    const uint8_t data1 = size > 1 ? bytes[1] : 0;
+    const uint8_t data2 = size > 2 ? bytes[2] : 0;
+    const MidiEffect effect = ApplyMidiMessage(bytes[0], data1, data2);
+    for (int32_t t = 0; t < effect.thumbCount; ++t) {
+        const int32_t k = ControlOfTrackbar(effect.thumbIds[t]);
+        if (k >= 0)
+            instance.sound.position[k] = effect.thumbPositions[t];
+    }
+    const int32_t row = effect.listId != 0 ? WaveformRowOfList(effect.listId) : -1;
+    if (row >= 0)
+        instance.sound.waveform[row] = static_cast<uint32_t>(effect.listItem);
+    if (effect.repaintKeys) {
+        for (int r = FrequencyModulation; r <= AmplitudeModulation; ++r) {
+            for (int n = 0; n < NoteCount; ++n)
+                instance.sound.keys[r][n] = synth.noteFlags[r][n] != 0;
+        }
+    }
+    PublishInstanceSound(instance);
+}
+
+void RenderInstance(PluginInstance& instance, float* left, float* right, uint32_t frames)
+{
+    for (uint32_t done = 0; done < frames;) {
+        if (instance.bufferUsed == BufferFrames) {
+            RefillBuffer(instance.buffer);
+            instance.bufferUsed = 0;
+        }
+        uint32_t take = static_cast<uint32_t>(BufferFrames - instance.bufferUsed);
+        if (take > frames - done)
+            take = frames - done;
+        const int16_t* from = instance.buffer + 2 * instance.bufferUsed;
+        for (uint32_t i = 0; i < take; ++i) {
+            left[done + i] = from[2 * i] / 32768.0f;
+            right[done + i] = from[2 * i + 1] / 32768.0f;
+        }
+        done += take;
+        instance.bufferUsed += static_cast<int32_t>(take);
+    }
+}
+
+void PublishInstanceSound(PluginInstance& instance)
+{
+    PublishSound(instance.published, instance.sound);
+}
