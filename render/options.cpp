@@ -57,7 +57,7 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"format", FormatOption, 0, "--format NAME", "", true, ", whatever the extension"},
     {"rate", RateOption, 0, "--rate R", "", true,
-     " Hz (the format's default,\nmarked * below), resampled from 192000 Hz at very high quality, undithered"},
+     " Hz (the format's default,\nmarked * below), resampled from 192000 Hz at high quality, linear phase, undithered"},
     {"quality", QualityOption, 0, "--quality Q",
      "ogg, opus and mp3: 0 (smallest) to 10 (best), default in the table\nbelow; variable bitrate for ogg and "
      "opus, for mp3 a constant one in kbit/s:\n",
