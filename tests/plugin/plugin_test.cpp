@@ -4,6 +4,7 @@
 // beyond their limits and with garbage among the MIDI bytes.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <cstring>
 #include <limits>
@@ -207,6 +208,68 @@ TEST(Plugin, PortsAsTheHostSeesThem)
     EXPECT_TRUE(has(latency.properties, "reportsLatency"));
 }
 
+// At a host rate below the engine's, a MIDI event at host frame h of the stream is at engine
+// frame h x 192000 / rate, rounded half up.
+uint64_t EngineFrameOfHostFrame(uint64_t h, uint64_t rate)
+{
+    return (2 * h * 192000 + rate) / (2 * rate);
+}
+
+// At 48000 and 44100 Hz the plugin is the renderer's --rate output of the same performance,
+// delayed by the latency it reports, within one 16-bit step; before that, silence. The events
+// are sent at host frames, the log has them at the engine frames those give. The latency is at
+// most 10 ms at 48000 Hz and 20 ms at 44100 Hz.
+TEST(Plugin, ResampledAsTheRendererDelayedByTheLatency)
+{
+    const Performance& p = performances[2];
+    for (uint32_t rate : {48000u, 44100u}) {
+        for (uint32_t block : {37u, 512u}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, block " + std::to_string(block));
+            std::vector<HostEvent> events;
+            std::vector<TimedMessage> log;
+            for (const TimedMessage& m : p.messages) {
+                // The performance's times as host frames of this rate.
+                const uint64_t h = m.frame * rate / 192000;
+                events.push_back({h, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+                log.push_back({EngineFrameOfHostFrame(h, rate), {m.bytes[0], m.bytes[1], m.bytes[2]}});
+            }
+            std::vector<std::string> options = RenderOptions(p.seed, p.settings);
+            options.push_back("--rate");
+            options.push_back(std::to_string(rate));
+            std::string error;
+            const std::vector<int32_t> expected = RenderLog(log, p.steps, options, &error);
+            ASSERT_EQ(error, "");
+            ASSERT_GT(expected.size(), 0u);
+
+            HostedPlugin plugin(rate);
+            Start(plugin, p.seed, p.settings);
+            const uint64_t latency = uint64_t(plugin.Latency());
+            EXPECT_GT(latency, 0u);
+            EXPECT_LE(latency * 1000, (rate == 48000 ? 10u : 20u) * rate);
+            const std::vector<int32_t> got =
+                Samples16Rounded(plugin.Run(latency + expected.size() / 2, block, events));
+            EXPECT_EQ(uint64_t(plugin.Latency()), latency);
+            std::printf("latency at %u Hz: %u frames, %.2f ms\n", unsigned(rate), unsigned(latency),
+                        1000.0 * double(latency) / rate);
+            ASSERT_EQ(got.size(), 2 * latency + expected.size());
+            long silentUntil = -1;
+            for (size_t i = 0; i < 2 * latency && silentUntil < 0; ++i) {
+                if (got[i] != 0)
+                    silentUntil = long(i / 2);
+            }
+            EXPECT_EQ(silentUntil, -1) << "sound before the latency's end, at frame " << silentUntil;
+            // The renderer's file ends with the filter's tail on silence, the plugin's stream goes on
+            // with the sound: the frames within the latency of the file's end are left out.
+            long far = -1;
+            for (size_t i = 0; i + 2 * latency < expected.size() && far < 0; ++i) {
+                if (std::abs(got[2 * latency + i] - expected[i]) > 1)
+                    far = long(i / 2);
+            }
+            EXPECT_EQ(far, -1) << "more than one step from the renderer at frame " << far;
+        }
+    }
+}
+
 TEST(Plugin, ReportsNoLatencyAt192000)
 {
     HostedPlugin plugin(EngineRate);
@@ -223,6 +286,23 @@ TEST(Plugin, SameOutputAtEveryBlockSize)
     for (uint32_t block : {1u, 37u, 512u, 4096u}) {
         SCOPED_TRACE("block " + std::to_string(block));
         EXPECT_EQ(FirstDifference(PluginRender(p.messages, p.steps, p.seed, p.settings, block), expected), -1);
+    }
+    // Resampled, the same floats whatever the blocks.
+    for (uint32_t rate : {44100u, 48000u}) {
+        std::vector<HostEvent> events;
+        for (const TimedMessage& m : p.messages)
+            events.push_back({m.frame * rate / 192000, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+        const uint64_t frames = uint64_t(p.steps) * StepFrames * rate / 192000;
+        std::vector<float> first;
+        for (uint32_t block : {1u, 37u, 512u, 4096u}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, block " + std::to_string(block));
+            HostedPlugin plugin(rate);
+            Start(plugin, p.seed, p.settings);
+            const std::vector<float> out = plugin.Run(frames, block, events);
+            if (first.empty())
+                first = out;
+            EXPECT_TRUE(out == first);
+        }
     }
 }
 
