@@ -218,11 +218,11 @@ uint64_t EngineFrameOfHostFrame(uint64_t h, uint64_t rate)
 // At 48000 and 44100 Hz the plugin is the renderer's --rate output of the same performance,
 // delayed by the latency it reports, within one 16-bit step; before that, silence. The events
 // are sent at host frames, the log has them at the engine frames those give. The latency is at
-// most 10 ms at 48000 Hz and 20 ms at 44100 Hz.
+// most 10 ms at 48000 Hz and 20 ms at 44100 Hz; 88200 and 96000 Hz are played the same way.
 TEST(Plugin, ResampledAsTheRendererDelayedByTheLatency)
 {
     const Performance& p = performances[2];
-    for (uint32_t rate : {48000u, 44100u}) {
+    for (uint32_t rate : {48000u, 44100u, 88200u, 96000u}) {
         for (uint32_t block : {37u, 512u}) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, block " + std::to_string(block));
             std::vector<HostEvent> events;
@@ -245,7 +245,7 @@ TEST(Plugin, ResampledAsTheRendererDelayedByTheLatency)
             Start(plugin, p.seed, p.settings);
             const uint64_t latency = uint64_t(plugin.Latency());
             EXPECT_GT(latency, 0u);
-            EXPECT_LE(latency * 1000, (rate == 48000 ? 10u : 20u) * rate);
+            EXPECT_LE(latency * 1000, (rate == 44100 ? 20u : 10u) * rate);
             const std::vector<int32_t> got =
                 Samples16Rounded(plugin.Run(latency + expected.size() / 2, block, events));
             EXPECT_EQ(uint64_t(plugin.Latency()), latency);
