@@ -326,17 +326,19 @@ TEST(Plugin, InstancesSoundAsAlone)
         // In turns: one block of each, the events of each block sent with it.
         const std::vector<HostEvent> eventsA = Events(a.messages);
         const std::vector<HostEvent> eventsB = Events(b.messages);
-        for (uint64_t start = 0; start < steps * StepFrames; start += 256) {
+        const uint64_t total = steps * StepFrames;
+        for (uint64_t start = 0; start < total; start += 256) {
+            const uint32_t n = uint32_t(total - start < 256 ? total - start : 256);
             auto shifted = [&](const std::vector<HostEvent>& events) {
                 std::vector<HostEvent> in;
                 for (const HostEvent& e : events) {
-                    if (e.frame >= start && e.frame < start + 256)
+                    if (e.frame >= start && e.frame < start + n)
                         in.push_back({e.frame - start, e.bytes});
                 }
                 return in;
             };
-            const std::vector<float> blockA = pa.Run(256, 256, shifted(eventsA));
-            const std::vector<float> blockB = pb.Run(256, 256, shifted(eventsB));
+            const std::vector<float> blockA = pa.Run(n, n, shifted(eventsA));
+            const std::vector<float> blockB = pb.Run(n, n, shifted(eventsB));
             outA.insert(outA.end(), blockA.begin(), blockA.end());
             outB.insert(outB.end(), blockB.begin(), blockB.end());
         }
