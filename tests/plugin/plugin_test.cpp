@@ -355,6 +355,30 @@ TEST(Plugin, InstancesSoundAsAlone)
     EXPECT_EQ(FirstDifference(threadB, aloneB), -1);
 }
 
+// The host may save the state on another thread while run() plays: every save is a whole sound,
+// as the controllers left it, the waveform as set.
+TEST(Plugin, SavesWhileItRuns)
+{
+    HostedPlugin plugin(EngineRate);
+    Start(plugin, 8, {{"wave", "square", 1}});
+    std::vector<HostEvent> sweep;
+    for (uint64_t i = 0; i < 400; ++i)
+        sweep.push_back({i * 64, {0xB0, 74, uint8_t(i % 128)}});  // CC74 moves the duty and the apex
+    plugin.Run(64, 64, {});  // the waveform's port taken
+    std::thread audio([&] { plugin.Run(400 * 64, 64, sweep); });
+    std::vector<std::string> saves;
+    for (int i = 0; i < 200; ++i) {
+        const StoredState state = plugin.Save();
+        const auto found = state.find(soundKey);
+        saves.push_back(found == state.end() ? "" : std::string(found->second.bytes.begin(), found->second.bytes.end()));
+    }
+    audio.join();
+    for (const std::string& text : saves) {
+        EXPECT_NE(text.find("\"wave\": \"square\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"duty\": "), std::string::npos) << text;
+    }
+}
+
 // A sound set by ports and moved by MIDI (controllers, a program, modulator keys) comes back
 // from the saved state in a fresh instance, whatever its ports hold, and plays the same.
 TEST(Plugin, StateRoundTrip)
