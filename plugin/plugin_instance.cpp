@@ -3,7 +3,7 @@
 #include "app/synth_state.h"
 #include "resample/engine_frame.h"
 #include "synth/random.h"
-#include "synth/renderer.h"
+#include "synth/spans.h"
 #include "ui/midi_rule.h"
 #include "ui/panel_layout.h"
 
@@ -26,6 +26,14 @@ void SetControl(PluginInstance& instance, uint32_t c, int32_t value)
         SetTrackbarParameter(instance.engine.synth, namedTrackbars[c].id, instance.sound.position[c]);
     else
         instance.engine.synth.waveform[c - TrackbarCount] = static_cast<uint32_t>(value);
+}
+
+// Before an input: the engine brought to its frame when that is inside a buffer, so that the
+// input takes effect there.
+void PrepareForInput(PluginInstance& instance)
+{
+    if (instance.bufferFrame > 0 && instance.bufferFrame < BufferFrames)
+        PrepareInput(instance.engine);
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ void ActivateInstance(PluginInstance& instance)
     ApplySound(engine.synth, instance.sound);
     ResetMidiInput(engine.midiInput);
     RandomSeed(engine.random, instance.seed);
-    instance.bufferUsed = BufferFrames;
+    instance.bufferFrame = BufferFrames;
     char why[160];
     OpenInstance(instance, instance.hostRate, why, sizeof why);
 }
@@ -75,6 +83,8 @@ void SetControls(PluginInstance& instance, const int32_t values[ControlCount])
     for (uint32_t c = 0; c < ControlCount; ++c) {
         if (values[c] == instance.controlValues[c])
             continue;
+        if (!changed)
+            PrepareForInput(instance);
         instance.controlValues[c] = values[c];
         SetControl(instance, c, values[c]);
         changed = true;
@@ -90,6 +100,7 @@ void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size)
         return;
     const uint8_t data1 = size > 1 ? bytes[1] : 0;
     const uint8_t data2 = size > 2 ? bytes[2] : 0;
+    PrepareForInput(instance);
     const MidiEffect effect = ApplyMidiMessage(instance.engine, bytes[0], data1, data2);
     for (int32_t t = 0; t < effect.thumbCount; ++t) {
         const int32_t k = ControlOfTrackbar(effect.thumbIds[t]);
@@ -122,19 +133,16 @@ std::size_t EngineFrameInPiece(const PluginInstance& instance, uint32_t f)
 void RenderEngine(PluginInstance& instance, std::size_t from, std::size_t to)
 {
     int16_t* out = instance.engineFrames.data() + 2 * from;
-    for (std::size_t done = 0; done < to - from;) {
-        if (instance.bufferUsed == BufferFrames) {
-            RefillEngineBuffer(instance.engine, instance.buffer);
-            instance.bufferUsed = 0;
-        }
-        std::size_t take = static_cast<std::size_t>(BufferFrames - instance.bufferUsed);
-        if (take > to - from - done)
-            take = to - from - done;
-        const int16_t* in = instance.buffer + 2 * instance.bufferUsed;
-        for (std::size_t i = 0; i < 2 * take; ++i)
-            out[2 * done + i] = in[i];
-        done += take;
-        instance.bufferUsed += static_cast<int32_t>(take);
+    for (std::size_t left = to - from; left > 0;) {
+        if (instance.bufferFrame == BufferFrames)
+            instance.bufferFrame = 0;
+        const int32_t start = instance.bufferFrame;
+        const int32_t end = left < static_cast<std::size_t>(BufferFrames - start) ? start + static_cast<int32_t>(left)
+                                                                                  : BufferFrames;
+        FillSpan(instance.engine, out, start, end);
+        out += 2 * (end - start);
+        left -= static_cast<std::size_t>(end - start);
+        instance.bufferFrame = end;
     }
 }
 

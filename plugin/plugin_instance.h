@@ -24,8 +24,7 @@ struct PluginInstance {
     Sound sound;                       // as the ports and the MIDI controllers left it
     int32_t controlValues[ControlCount];  // the control ports' values as last seen
     uint32_t seed;                     // of the random source, at each activation
-    int16_t buffer[BufferSamples];     // the engine's buffer being played out
-    int32_t bufferUsed;                // its frames played out
+    int32_t bufferFrame;               // where the engine stands in its buffer; BufferFrames between two
     SoundSnapshot published;           // the sound for the state's save
     bool portsTaken;                   // the next block takes the ports' values as they stand
     uint32_t hostRate;
@@ -50,7 +49,8 @@ void ActivateInstance(PluginInstance& instance);
 // its trackbar or list, through the panel's rule, until a MIDI controller moves it.
 void SetControls(PluginInstance& instance, const int32_t values[ControlCount]);
 
-// One MIDI event's bytes, through the MIDI rule; anything but a short message is ignored.
+// One MIDI event's bytes, through the MIDI rule, at the frame where the engine stands; anything but
+// a short message is ignored.
 void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size);
 
 // The engine frames of a piece of frames host frames: from the engine frame of the piece's first

@@ -241,23 +241,39 @@ void RenderBlock(SynthState& synth, RandomGenerator& random, BuildStorage& s, in
     synth.sampleClock = WrapAdd(synth.sampleClock, frames);
 }
 
+// The preparation of a run of blocks from the record's state (its modulator rows and voices are
+// kept in the working storage through the run), the blocks, and the rows' state put back.
+void BeginRun(Engine& engine)
+{
+    SynthState& synth = engine.synth;
+    BufferWork& work = engine.storage.work;
+    PrepareRow(synth, work.rows[0], FrequencyModulation, synth.fmOctave);
+    PrepareRow(synth, work.rows[1], AmplitudeModulation, synth.amOctave);
+    PrepareVoices(synth, work.buffer, work.rows[0]);
+}
+
+void RenderRunBlocks(Engine& engine, int16_t* buffer, int frames)
+{
+    for (int start = 0; start < frames; start += BlockFrames) {
+        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
+        RenderBlock(engine.synth, engine.random, engine.storage, buffer + 2 * start, n);
+    }
+}
+
+void EndRun(Engine& engine)
+{
+    BufferWork& work = engine.storage.work;
+    FinishRow(engine.synth, work.rows[0]);
+    FinishRow(engine.synth, work.rows[1]);
+}
+
 void RenderEngineFrames(Engine& engine, int16_t* buffer, int frames)
 {
     if (frames <= 0)
         return;
-    SynthState& synth = engine.synth;
-    RandomGenerator& random = engine.random;
-    BuildStorage& storage = engine.storage;
-    BufferWork& work = storage.work;
-    PrepareRow(synth, work.rows[0], FrequencyModulation, synth.fmOctave);
-    PrepareRow(synth, work.rows[1], AmplitudeModulation, synth.amOctave);
-    PrepareVoices(synth, work.buffer, work.rows[0]);
-    for (int start = 0; start < frames; start += BlockFrames) {
-        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
-        RenderBlock(synth, random, storage, buffer + 2 * start, n);
-    }
-    FinishRow(synth, work.rows[0]);
-    FinishRow(synth, work.rows[1]);
+    BeginRun(engine);
+    RenderRunBlocks(engine, buffer, frames);
+    EndRun(engine);
 }
 
 void RenderFrames(int16_t* buffer, int frames)
@@ -271,6 +287,9 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.name = name;
     b.renderEngineFrames = RenderEngineFrames;
     b.renderFrames = RenderFrames;
+    b.beginRun = BeginRun;
+    b.renderRunBlocks = RenderRunBlocks;
+    b.endRun = EndRun;
     b.kernels.sine = Sines;
     b.kernels.frequencies = Frequencies;
     b.kernels.shapes = Shapes;

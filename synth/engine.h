@@ -9,6 +9,7 @@
 #include "app/synth_state.h"
 #include "synth/block_storage.h"
 #include "synth/random.h"
+#include "synth/spans.h"
 
 // What the pedal keeps: whether it is down, and per note how many releases wait for it. Beside
 // it, per note, the slots whose voices a note-on started and no note-off has released yet, one bit
@@ -26,6 +27,7 @@ struct Engine {
     RandomGenerator random;  // the random waveforms' source
     MidiInputState midiInput = {};  // the MIDI rule's pedal and held notes (ui/midi_rule.h)
     BuildStorage storage = {};  // the block renderer's working storage
+    BufferSpans spans = {};  // the current buffer as rendered in spans (synth/spans.h)
 };
 
 // The engine of the window, dorvane-render and the page. `synth` (app/synth_state.h) and

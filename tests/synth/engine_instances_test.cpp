@@ -1,5 +1,6 @@
 // Engine records side by side in one process: each renders exactly as it renders alone, one after
-// the other and at the same time on two threads, its random source and its MIDI input its own.
+// the other and at the same time on two threads (in whole buffers or in spans), its random source
+// and its MIDI input its own.
 // Also built with ThreadSanitizer (the native-tsan preset), which must find nothing.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "synth/engine.h"
 #include "synth/random.h"
 #include "synth/renderer.h"
+#include "synth/spans.h"
 #include "ui/midi_rule.h"
 
 namespace {
@@ -56,8 +58,9 @@ struct Player {
     const Performance* performance;
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     std::vector<int16_t> samples = std::vector<int16_t>(2 * BufferFrames * Buffers);
+    int spanFrames = 0;  // when not 0, each buffer in spans of this many frames (the same samples)
 
-    explicit Player(const Performance& p) : performance(&p)
+    explicit Player(const Performance& p, int spans = 0) : performance(&p), spanFrames(spans)
     {
         RandomSeed(engine->random, p.seed);
         ResetMidiInput(engine->midiInput);
@@ -70,7 +73,15 @@ struct Player {
             if (m.buffer == b)
                 ApplyMidiMessage(*engine, m.status, m.data1, m.data2);
         }
-        RenderFrames(*engine, samples.data() + 2 * BufferFrames * b, BufferFrames);
+        int16_t* out = samples.data() + 2 * BufferFrames * b;
+        if (spanFrames == 0) {
+            RenderFrames(*engine, out, BufferFrames);
+            return;
+        }
+        for (int from = 0; from < BufferFrames; from += spanFrames) {
+            const int to = from + spanFrames < BufferFrames ? from + spanFrames : BufferFrames;
+            std::memcpy(out + 2 * from, RenderSpan(*engine, from, to), 2 * (to - from) * sizeof(int16_t));
+        }
     }
 
     void RenderAll()
@@ -149,14 +160,24 @@ TEST(EngineInstances, TwoRecordsRenderingInTurnEachSoundAsAlone)
 
 TEST(EngineInstances, TwoRecordsRenderingAtOnceOnTwoThreadsEachSoundAsAlone)
 {
-    const Performance* pairs[][2] = {{&noiseUnderRandomFm, &holdUnderNoiseAm},
-                                     {&noiseUnderRandomFm, &noiseUnderRandomFm},
-                                     {&holdUnderNoiseAm, &sinesUnderSquareFm}};
-    for (const auto& pair : pairs) {
+    // Whole buffers, or spans (of a page's quantum, of an odd host block) on either side.
+    struct Pair {
+        const Performance* first;
+        int firstSpans;
+        const Performance* second;
+        int secondSpans;
+    };
+    const Pair pairs[] = {{&noiseUnderRandomFm, 0, &holdUnderNoiseAm, 0},
+                          {&noiseUnderRandomFm, 0, &noiseUnderRandomFm, 0},
+                          {&holdUnderNoiseAm, 0, &sinesUnderSquareFm, 0},
+                          {&noiseUnderRandomFm, 37, &holdUnderNoiseAm, 128},
+                          {&sinesUnderSquareFm, 1, &noiseUnderRandomFm, 37}};
+    for (const Pair& p : pairs) {
+        const Performance* pair[2] = {p.first, p.second};
         const std::vector<int16_t> alone0 = RenderedAlone(*pair[0]);
         const std::vector<int16_t> alone1 = RenderedAlone(*pair[1]);
-        Player a(*pair[0]);
-        Player b(*pair[1]);
+        Player a(*pair[0], p.firstSpans);
+        Player b(*pair[1], p.secondSpans);
         std::thread first([&a] { a.RenderAll(); });
         std::thread second([&b] { b.RenderAll(); });
         first.join();
