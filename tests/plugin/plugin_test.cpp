@@ -474,18 +474,17 @@ TEST(Plugin, PortsAtLimitsAndOutOfRange)
 // the start of its block, as the controller's position would there.
 TEST(Plugin, ControllerMovesTheSoundUntilThePortChanges)
 {
-    // CC 7 at 64 is level position 50.
-    const std::vector<TimedMessage> log = {
-        {0, {0x90, 69, 127}}, {2000, {0xB0, 7, 20}}, {6 * StepFrames, {0xB0, 7, 64}}};
+    // CC 7 at 64 is level position 50; the port changes at frame 6000, inside the second buffer.
+    const std::vector<TimedMessage> log = {{0, {0x90, 69, 127}}, {2000, {0xB0, 7, 20}}, {6000, {0xB0, 7, 64}}};
     const std::vector<int32_t> expected = Oracle(log, 10, 4, {});
     HostedPlugin plugin(EngineRate);
     Start(plugin, 4, {});
-    std::vector<float> out = plugin.Run(3 * StepFrames, 4000, {{0, {0x90, 69, 127}}, {2000, {0xB0, 7, 20}}});
+    std::vector<float> out = plugin.Run(3000, 1000, {{0, {0x90, 69, 127}}, {2000, {0xB0, 7, 20}}});
     plugin.SetControl("level", 100);  // its value as before: no change
-    std::vector<float> more = plugin.Run(3 * StepFrames, 4000, {});
+    std::vector<float> more = plugin.Run(3000, 1000, {});
     out.insert(out.end(), more.begin(), more.end());
     plugin.SetControl("level", 50);
-    more = plugin.Run(4 * StepFrames, 4000, {});
+    more = plugin.Run(10 * StepFrames - 6000, 1000, {});
     out.insert(out.end(), more.begin(), more.end());
     EXPECT_EQ(FirstDifference(Samples16(out), expected), -1);
 }
