@@ -53,7 +53,7 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri)
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
-    if (map == nullptr || rate != SampleRate)
+    if (map == nullptr || !(rate >= 1.0 && rate <= 4294967295.0) || rate != static_cast<uint32_t>(rate))
         return nullptr;
     Plugin* plugin = new (std::nothrow) Plugin{};
     if (plugin == nullptr)
@@ -66,12 +66,18 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     auto* log = static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log)));
     plugin->logOffered = log != nullptr;
     lv2_log_logger_init(&plugin->logger, map, log);
+    char why[160];
+    if (!OpenInstance(plugin->instance, static_cast<uint32_t>(rate), why, sizeof why)) {
+        if (plugin->logOffered)
+            lv2_log_error(&plugin->logger, "%s: %s\n", PluginName, why);
+        delete plugin;
+        return nullptr;
+    }
     // The seed of a new instance; the state keeps it from then on.
     plugin->instance.seed = std::random_device{}();
     SetInstanceSound(plugin->instance, DefaultSound());
     // Ports that a host sets before the first block are a sound chosen for the new instance.
     plugin->instance.portsTaken = true;
-    ActivateInstance(plugin->instance);
     return plugin;
 }
 
@@ -93,12 +99,46 @@ void Activate(LV2_Handle handle)
     ActivateInstance(static_cast<Plugin*>(handle)->instance);
 }
 
+// The MIDI events of an atom sequence in its order, each with its frame. An event that does not
+// fit in what the sequence's size leaves ends it; events of other types are passed over.
+struct MidiEvents {
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    LV2_URID midiEvent = 0;
+
+    MidiEvents(const LV2_Atom_Sequence* sequence, LV2_URID midi) : midiEvent(midi)
+    {
+        if (sequence == nullptr || sequence->atom.size < sizeof(LV2_Atom_Sequence_Body))
+            return;
+        const auto* body = reinterpret_cast<const uint8_t*>(&sequence->body);
+        next = body + sizeof(LV2_Atom_Sequence_Body);
+        end = body + sequence->atom.size;
+    }
+
+    // The next MIDI event, or null at the end.
+    const LV2_Atom_Event* Take()
+    {
+        while (next != nullptr && static_cast<size_t>(end - next) >= sizeof(LV2_Atom_Event)) {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*>(next);
+            const size_t room = static_cast<size_t>(end - next) - sizeof(LV2_Atom_Event);
+            if (event->body.size > room)
+                break;
+            const size_t step = sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event->body.size);
+            next = step <= static_cast<size_t>(end - next) ? next + step : end;
+            if (event->body.type == midiEvent)
+                return event;
+        }
+        next = nullptr;
+        return nullptr;
+    }
+};
+
 void Run(LV2_Handle handle, uint32_t frames)
 {
     Plugin& plugin = *static_cast<Plugin*>(handle);
     PluginInstance& instance = plugin.instance;
     if (plugin.latency != nullptr)
-        *plugin.latency = 0.0f;
+        *plugin.latency = static_cast<float>(instance.resampler.Latency());
 
     int32_t values[ControlCount];
     for (uint32_t c = 0; c < ControlCount; ++c)
@@ -109,36 +149,31 @@ void Run(LV2_Handle handle, uint32_t frames)
     float* right = plugin.out[1];
     if (left == nullptr || right == nullptr)
         return;
-    // Each event at its frame, in the sequence's order: a frame before the last event's, or past
-    // the block, is taken as the nearest frame that is neither.
-    // An event that does not fit in what the sequence's size leaves ends it.
-    uint32_t at = 0;
-    if (plugin.midiIn != nullptr && plugin.midiIn->atom.size >= sizeof(LV2_Atom_Sequence_Body)) {
-        const auto* body = reinterpret_cast<const uint8_t*>(&plugin.midiIn->body);
-        const uint8_t* end = body + plugin.midiIn->atom.size;
-        for (const uint8_t* p = body + sizeof(LV2_Atom_Sequence_Body);
-             static_cast<size_t>(end - p) >= sizeof(LV2_Atom_Event);) {
-            const auto* event = reinterpret_cast<const LV2_Atom_Event*>(p);
-            if (event->body.size > static_cast<size_t>(end - p) - sizeof(LV2_Atom_Event))
-                break;
-            if (event->body.type == plugin.midiEvent) {
-                int64_t frame = event->time.frames;
-                if (frame < at)
-                    frame = at;
-                if (frame > frames)
-                    frame = frames;
-                const uint32_t until = static_cast<uint32_t>(frame);
-                RenderInstance(instance, left + at, right + at, until - at);
-                at = until;
-                PlayMidi(instance, reinterpret_cast<const uint8_t*>(event + 1), event->body.size);
-            }
-            const size_t step = sizeof(LV2_Atom_Event) + lv2_atom_pad_size(event->body.size);
-            if (step > static_cast<size_t>(end - p))
-                break;
-            p += step;
+    // Each event at its frame, in the sequence's order: a frame before the last event's is taken as
+    // the last event's, one past the block as the block's end (the event then plays from the next
+    // block on).
+    MidiEvents events(plugin.midiIn, plugin.midiEvent);
+    const LV2_Atom_Event* event = events.Take();
+    uint32_t eventFrame = 0;
+    auto frameOf = [&](const LV2_Atom_Event* e) {
+        const int64_t f = e->time.frames;
+        return f < eventFrame ? eventFrame : f > frames ? frames : static_cast<uint32_t>(f);
+    };
+    for (uint32_t start = 0; start < frames;) {
+        const uint32_t n = frames - start < instance.pieceHostFrames ? frames - start : instance.pieceHostFrames;
+        std::size_t rendered = 0;
+        for (; event != nullptr && (eventFrame = frameOf(event)) < start + n; event = events.Take()) {
+            const std::size_t at = EngineFrameInPiece(instance, eventFrame - start);
+            RenderEngine(instance, rendered, at);
+            rendered = at;
+            PlayMidi(instance, reinterpret_cast<const uint8_t*>(event + 1), event->body.size);
         }
+        RenderEngine(instance, rendered, PieceEngineFrames(instance, n));
+        FinishPiece(instance, left + start, right + start, n);
+        start += n;
     }
-    RenderInstance(instance, left + at, right + at, frames - at);
+    for (; event != nullptr; event = events.Take())
+        PlayMidi(instance, reinterpret_cast<const uint8_t*>(event + 1), event->body.size);
 }
 
 void Cleanup(LV2_Handle handle)

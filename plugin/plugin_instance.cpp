@@ -1,6 +1,7 @@
 #include "plugin/plugin_instance.h"
 
 #include "app/synth_state.h"
+#include "resample/engine_frame.h"
 #include "synth/random.h"
 #include "ui/midi_rule.h"
 #include "ui/panel_layout.h"
@@ -38,6 +39,17 @@ void SetInstanceSound(PluginInstance& instance, const Sound& sound)
     PublishSound(instance.published, sound);
 }
 
+bool OpenInstance(PluginInstance& instance, uint32_t hostRate, char* why, std::size_t size)
+{
+    instance.hostRate = hostRate;
+    instance.hostFrame = 0;
+    const uint64_t pieceHostFrames = uint64_t{PieceEngineFramesMost} * hostRate / SampleRate;
+    instance.pieceHostFrames = pieceHostFrames > 0 ? static_cast<uint32_t>(pieceHostFrames) : 1;
+    const std::size_t most = EngineFrameAt(instance.pieceHostFrames, hostRate) + 1;
+    instance.engineFrames.assign(2 * most, 0);
+    return instance.resampler.Open(hostRate, most, why, size);
+}
+
 void ActivateInstance(PluginInstance& instance)
 {
     synth = SynthState{};
@@ -45,6 +57,8 @@ void ActivateInstance(PluginInstance& instance)
     ResetMidiInput();
     RandomSeed(instance.seed);
     instance.bufferUsed = BufferFrames;
+    char why[160];
+    OpenInstance(instance, instance.hostRate, why, sizeof why);
 }
 
 void SetControls(PluginInstance& instance, const int32_t values[ControlCount])
@@ -92,24 +106,47 @@ void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size)
     PublishInstanceSound(instance);
 }
 
-void RenderInstance(PluginInstance& instance, float* left, float* right, uint32_t frames)
+std::size_t PieceEngineFrames(const PluginInstance& instance, uint32_t frames)
 {
-    for (uint32_t done = 0; done < frames;) {
+    return EngineFrameAt(instance.hostFrame + frames, instance.hostRate) -
+           EngineFrameAt(instance.hostFrame, instance.hostRate);
+}
+
+std::size_t EngineFrameInPiece(const PluginInstance& instance, uint32_t f)
+{
+    return PieceEngineFrames(instance, f);
+}
+
+void RenderEngine(PluginInstance& instance, std::size_t from, std::size_t to)
+{
+    int16_t* out = instance.engineFrames.data() + 2 * from;
+    for (std::size_t done = 0; done < to - from;) {
         if (instance.bufferUsed == BufferFrames) {
             RefillBuffer(instance.buffer);
             instance.bufferUsed = 0;
         }
-        uint32_t take = static_cast<uint32_t>(BufferFrames - instance.bufferUsed);
-        if (take > frames - done)
-            take = frames - done;
-        const int16_t* from = instance.buffer + 2 * instance.bufferUsed;
-        for (uint32_t i = 0; i < take; ++i) {
-            left[done + i] = from[2 * i] / 32768.0f;
-            right[done + i] = from[2 * i + 1] / 32768.0f;
-        }
+        std::size_t take = static_cast<std::size_t>(BufferFrames - instance.bufferUsed);
+        if (take > to - from - done)
+            take = to - from - done;
+        const int16_t* in = instance.buffer + 2 * instance.bufferUsed;
+        for (std::size_t i = 0; i < 2 * take; ++i)
+            out[2 * done + i] = in[i];
         done += take;
         instance.bufferUsed += static_cast<int32_t>(take);
     }
+}
+
+void FinishPiece(PluginInstance& instance, float* left, float* right, uint32_t frames)
+{
+    instance.resampler.Push(instance.engineFrames.data(), PieceEngineFrames(instance, frames));
+    std::size_t ready = instance.resampler.Ready();
+    if (ready > frames)
+        ready = frames;
+    instance.resampler.Pull(left, right, ready);
+    // Never short while the resampler keeps its promise; silence where it has failed.
+    for (std::size_t i = ready; i < frames; ++i)
+        left[i] = right[i] = 0.0f;
+    instance.hostFrame += frames;
 }
 
 void PublishInstanceSound(PluginInstance& instance)

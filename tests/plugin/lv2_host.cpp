@@ -1,5 +1,6 @@
 #include "tests/plugin/lv2_host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -241,6 +242,57 @@ std::vector<float> HostedPlugin::Run(uint64_t frames, uint32_t blockFrames, cons
         }
     }
     return out;
+}
+
+namespace {
+
+// "http://lv2plug.in/ns/lv2core#InputPort" as "InputPort".
+std::string LastPart(const LilvNode* node)
+{
+    const std::string uri = lilv_node_as_uri(node);
+    const size_t at = uri.find_last_of("#/");
+    return at == std::string::npos ? uri : uri.substr(at + 1);
+}
+
+}  // namespace
+
+std::vector<PortDescription> HostedPlugin::Ports() const
+{
+    std::vector<PortDescription> ports;
+    LilvWorld* world = World();
+    LilvNode* propertyNode = lilv_new_uri(world, LV2_CORE__portProperty);
+    const uint32_t count = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> minimum(count), maximum(count), initial(count);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), initial.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        PortDescription d;
+        d.index = i;
+        d.symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+        LilvNode* name = lilv_port_get_name(plugin, port);
+        d.name = lilv_node_as_string(name);
+        lilv_node_free(name);
+        LILV_FOREACH(nodes, it, lilv_port_get_classes(plugin, port))
+            d.classes.push_back(LastPart(lilv_nodes_get(lilv_port_get_classes(plugin, port), it)));
+        LilvNodes* properties = lilv_port_get_value(plugin, port, propertyNode);
+        LILV_FOREACH(nodes, it, properties)
+            d.properties.push_back(LastPart(lilv_nodes_get(properties, it)));
+        lilv_nodes_free(properties);
+        d.minimum = minimum[i];
+        d.maximum = maximum[i];
+        d.initial = initial[i];
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+        LILV_FOREACH(scale_points, it, points) {
+            const LilvScalePoint* point = lilv_scale_points_get(points, it);
+            d.scalePoints.push_back({lilv_node_as_float(lilv_scale_point_get_value(point)),
+                                     lilv_node_as_string(lilv_scale_point_get_label(point))});
+        }
+        lilv_scale_points_free(points);
+        std::sort(d.scalePoints.begin(), d.scalePoints.end());
+        ports.push_back(d);
+    }
+    lilv_node_free(propertyNode);
+    return ports;
 }
 
 StoredState HostedPlugin::Save()

@@ -33,6 +33,17 @@ using StoredState = std::map<std::string, StoredValue>;
 LV2_URID MapUri(const char* uri);
 const char* UnmapUri(LV2_URID urid);
 
+// A port as the bundle's Turtle describes it, read by lilv.
+struct PortDescription {
+    uint32_t index;
+    std::string symbol;
+    std::string name;
+    std::vector<std::string> classes;     // the port's types' last parts: "InputPort", "ControlPort" ...
+    std::vector<std::string> properties;  // lv2:portProperty, likewise: "integer", "enumeration" ...
+    float minimum, maximum, initial;      // NaN where not given
+    std::vector<std::pair<float, std::string>> scalePoints;  // in value order
+};
+
 class HostedPlugin {
 public:
     // The plugin of this URI at this rate; ok() says whether lilv found and instantiated it.
@@ -56,6 +67,9 @@ public:
 
     // The latency output port's value after the last run.
     float Latency() const { return latency; }
+
+    // Every port, in index order.
+    std::vector<PortDescription> Ports() const;
 
     StoredState Save();
     // Hands the state to the plugin's restore; an absent key is not offered.

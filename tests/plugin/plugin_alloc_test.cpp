@@ -1,6 +1,6 @@
 // run() allocates nothing: every allocation of the process is counted (the program's own operator
 // new and malloc replace the library's for the plugin too), and the count taken over run() alone,
-// for every kind of event at several block sizes, is zero.
+// for every kind of event at several block sizes and host rates, is zero.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -146,8 +146,9 @@ int main(int argc, char** argv)
     };
     long during = 0;
     long runs = 0;
+    for (uint32_t rate : {192000u, 48000u, 44100u})
     for (uint32_t block : {1u, 37u, 512u, 4096u}) {
-        HostedPlugin plugin(192000);
+        HostedPlugin plugin(rate);
         if (!plugin.ok()) {
             std::fprintf(stderr, "plugin_alloc_test: %s\n", plugin.error.c_str());
             return 1;

@@ -112,3 +112,14 @@ std::vector<int32_t> Samples16(const std::vector<float>& output)
     }
     return samples;
 }
+
+std::vector<int32_t> Samples16Rounded(const std::vector<float>& output)
+{
+    std::vector<int32_t> samples;
+    samples.reserve(output.size());
+    for (float x : output) {
+        const double scaled = std::round(double(x) * 32768.0);
+        samples.push_back(scaled < -32768 ? -32768 : scaled > 32767 ? 32767 : int32_t(scaled));
+    }
+    return samples;
+}

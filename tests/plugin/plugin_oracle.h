@@ -27,5 +27,8 @@ std::vector<int32_t> RenderLog(const std::vector<TimedMessage>& messages, uint32
 constexpr int32_t NotASample = 1 << 20;
 std::vector<int32_t> Samples16(const std::vector<float>& output);
 
+// The same rounded to the nearest 16-bit sample, halves away from zero, for a resampled output.
+std::vector<int32_t> Samples16Rounded(const std::vector<float>& output);
+
 // The path of the renderer, set from the test's command line.
 extern std::string rendererPath;

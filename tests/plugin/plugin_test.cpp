@@ -2,7 +2,10 @@
 // at the same frames with the same sound as options: sample for sample at 192000 Hz, at every host
 // block size, in several instances at once, through a saved and restored state, with ports at and
 // beyond their limits and with garbage among the MIDI bytes.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -153,6 +156,120 @@ TEST(Plugin, RendersAsTheRendererAt192000)
     }
 }
 
+// The ports as a host sees them: the symbols, the window's ranges and defaults as whole numbers,
+// the octaves as shifts, the waveform lists as enumerations of the renderer's names.
+TEST(Plugin, PortsAsTheHostSeesThem)
+{
+    HostedPlugin plugin(EngineRate);
+    ASSERT_TRUE(plugin.ok()) << plugin.error;
+    const struct {
+        const char* symbol;
+        float minimum, maximum, initial;
+        const char* unit;  // found in the label
+    } controls[] = {
+        {"overdrive", 0, 1000, 500, "dB"},  {"duty", 1, 99, 50, "%"},       {"apex", 1, 99, 50, "%"},
+        {"level", 0, 100, 100, "dB"},       {"octave", -7, 7, 0, "octaves"}, {"fm_depth", 0, 2400, 0, "semitones"},
+        {"fm_octave", -7, 7, 0, "octaves"}, {"am_depth", 0, 100, 0, "%"},    {"am_octave", -14, 14, 0, "octaves"},
+        {"attack_level", 0, 100, 100, "%"}, {"attack", 0, 100, 10, " s"},   {"decay", 0, 100, 10, " s"},
+        {"sustain", 0, 100, 40, "%"},       {"release", 0, 100, 20, " s"},  {"wave", 0, 5, 0, "Wave"},
+        {"fm_wave", 0, 5, 0, "FM wave"},    {"am_wave", 0, 5, 0, "AM wave"},
+    };
+    const std::vector<std::pair<float, std::string>> waveforms = {
+        {0, "sine"}, {1, "square"}, {2, "sawtooth"}, {3, "triangle"}, {4, "sample-and-hold"}, {5, "noise"}};
+    auto has = [](const std::vector<std::string>& list, const char* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    const std::vector<PortDescription> ports = plugin.Ports();
+    ASSERT_EQ(ports.size(), 3 + std::size(controls) + 1);
+    EXPECT_EQ(ports[0].symbol, "midi_in");
+    EXPECT_TRUE(has(ports[0].classes, "AtomPort") && has(ports[0].classes, "InputPort"));
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(ports[i].symbol, i == 1 ? "out_l" : "out_r");
+        EXPECT_TRUE(has(ports[i].classes, "AudioPort") && has(ports[i].classes, "OutputPort"));
+    }
+    for (size_t c = 0; c < std::size(controls); ++c) {
+        const PortDescription& port = ports[3 + c];
+        SCOPED_TRACE(controls[c].symbol);
+        EXPECT_EQ(port.symbol, controls[c].symbol);
+        EXPECT_TRUE(has(port.classes, "ControlPort") && has(port.classes, "InputPort"));
+        EXPECT_TRUE(has(port.properties, "integer"));
+        EXPECT_EQ(port.minimum, controls[c].minimum);
+        EXPECT_EQ(port.maximum, controls[c].maximum);
+        EXPECT_EQ(port.initial, controls[c].initial);
+        EXPECT_NE(port.name.find(controls[c].unit), std::string::npos) << port.name;
+        const bool list = c + 3 >= std::size(controls);
+        EXPECT_EQ(has(port.properties, "enumeration"), list);
+        using Points = std::vector<std::pair<float, std::string>>;
+        EXPECT_EQ(port.scalePoints, list ? waveforms : Points());
+    }
+    const PortDescription& latency = ports.back();
+    EXPECT_EQ(latency.symbol, "latency");
+    EXPECT_TRUE(has(latency.classes, "ControlPort") && has(latency.classes, "OutputPort"));
+    EXPECT_TRUE(has(latency.properties, "reportsLatency"));
+}
+
+// At a host rate below the engine's, a MIDI event at host frame h of the stream is at engine
+// frame h x 192000 / rate, rounded half up.
+uint64_t EngineFrameOfHostFrame(uint64_t h, uint64_t rate)
+{
+    return (2 * h * 192000 + rate) / (2 * rate);
+}
+
+// At 48000 and 44100 Hz the plugin is the renderer's --rate output of the same performance,
+// delayed by the latency it reports, within one 16-bit step; before that, silence. The events
+// are sent at host frames, the log has them at the engine frames those give. The latency is at
+// most 10 ms at 48000 Hz and 20 ms at 44100 Hz; 88200 and 96000 Hz are played the same way.
+TEST(Plugin, ResampledAsTheRendererDelayedByTheLatency)
+{
+    const Performance& p = performances[2];
+    for (uint32_t rate : {48000u, 44100u, 88200u, 96000u}) {
+        for (uint32_t block : {37u, 512u}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, block " + std::to_string(block));
+            std::vector<HostEvent> events;
+            std::vector<TimedMessage> log;
+            for (const TimedMessage& m : p.messages) {
+                // The performance's times as host frames of this rate.
+                const uint64_t h = m.frame * rate / 192000;
+                events.push_back({h, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+                log.push_back({EngineFrameOfHostFrame(h, rate), {m.bytes[0], m.bytes[1], m.bytes[2]}});
+            }
+            std::vector<std::string> options = RenderOptions(p.seed, p.settings);
+            options.push_back("--rate");
+            options.push_back(std::to_string(rate));
+            std::string error;
+            const std::vector<int32_t> expected = RenderLog(log, p.steps, options, &error);
+            ASSERT_EQ(error, "");
+            ASSERT_GT(expected.size(), 0u);
+
+            HostedPlugin plugin(rate);
+            Start(plugin, p.seed, p.settings);
+            const uint64_t latency = uint64_t(plugin.Latency());
+            EXPECT_GT(latency, 0u);
+            EXPECT_LE(latency * 1000, (rate == 44100 ? 20u : 10u) * rate);
+            const std::vector<int32_t> got =
+                Samples16Rounded(plugin.Run(latency + expected.size() / 2, block, events));
+            EXPECT_EQ(uint64_t(plugin.Latency()), latency);
+            std::printf("latency at %u Hz: %u frames, %.2f ms\n", unsigned(rate), unsigned(latency),
+                        1000.0 * double(latency) / rate);
+            ASSERT_EQ(got.size(), 2 * latency + expected.size());
+            long silentUntil = -1;
+            for (size_t i = 0; i < 2 * latency && silentUntil < 0; ++i) {
+                if (got[i] != 0)
+                    silentUntil = long(i / 2);
+            }
+            EXPECT_EQ(silentUntil, -1) << "sound before the latency's end, at frame " << silentUntil;
+            // The renderer's file ends with the filter's tail on silence, the plugin's stream goes on
+            // with the sound: the frames within the latency of the file's end are left out.
+            long far = -1;
+            for (size_t i = 0; i + 2 * latency < expected.size() && far < 0; ++i) {
+                if (std::abs(got[2 * latency + i] - expected[i]) > 1)
+                    far = long(i / 2);
+            }
+            EXPECT_EQ(far, -1) << "more than one step from the renderer at frame " << far;
+        }
+    }
+}
+
 TEST(Plugin, ReportsNoLatencyAt192000)
 {
     HostedPlugin plugin(EngineRate);
@@ -169,6 +286,23 @@ TEST(Plugin, SameOutputAtEveryBlockSize)
     for (uint32_t block : {1u, 37u, 512u, 4096u}) {
         SCOPED_TRACE("block " + std::to_string(block));
         EXPECT_EQ(FirstDifference(PluginRender(p.messages, p.steps, p.seed, p.settings, block), expected), -1);
+    }
+    // Resampled, the same floats whatever the blocks.
+    for (uint32_t rate : {44100u, 48000u}) {
+        std::vector<HostEvent> events;
+        for (const TimedMessage& m : p.messages)
+            events.push_back({m.frame * rate / 192000, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+        const uint64_t frames = uint64_t(p.steps) * StepFrames * rate / 192000;
+        std::vector<float> first;
+        for (uint32_t block : {1u, 37u, 512u, 4096u}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, block " + std::to_string(block));
+            HostedPlugin plugin(rate);
+            Start(plugin, p.seed, p.settings);
+            const std::vector<float> out = plugin.Run(frames, block, events);
+            if (first.empty())
+                first = out;
+            EXPECT_TRUE(out == first);
+        }
     }
 }
 
