@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every Turtle file of the built bundle through lv2_validate, which checks them against the LV2
-# specifications installed on the machine: the test fails on any line that says "error:", and
+# vocabularies installed on the machine (/usr/lib/lv2): the test fails on any line that says "error:", and
 # does not go by lv2_validate's exit status, which alone is not reliable. A fixture with a broken
 # port is checked first, so that a validator that finds nothing fails the test too. A missing tool
 # fails it with its package.
@@ -18,7 +18,7 @@ files=("$bundle"/*.ttl)
 [ ${#files[@]} -gt 0 ] || fail "no Turtle file in $bundle"
 [ -f "$bundle/manifest.ttl" ] || fail "the bundle $bundle has no manifest.ttl"
 
-# The validator's report, its "Skipping ..." lines about the specifications' own files left out.
+# The validator's report, its "Skipping ..." lines about the vocabularies' own files left out.
 validate() { lv2_validate "$@" 2>&1 | grep -v '^Skipping ' || true; }
 
 said=$(validate "$broken")
