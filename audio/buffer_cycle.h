@@ -17,3 +17,10 @@ constexpr int BuffersPerSecond = StepsPerSecond;  // one buffer per score step
 // (recordedBuffers). Allocates nothing and never blocks beyond the recorder's write. Front ends
 // call it through the playback host (audio/playback_host.h).
 void RefillBuffer(int16_t* block);
+
+struct Engine;
+
+// The frames of one buffer of an engine record, as RefillBuffer renders them: while sound is on,
+// rendered, else silence with the frame clock put back to 0. The plugin's instances call it on
+// their own records.
+void RefillEngineBuffer(Engine& engine, int16_t* block);

@@ -3,6 +3,7 @@
 #include "app/synth_state.h"
 #include "resample/engine_frame.h"
 #include "synth/random.h"
+#include "synth/renderer.h"
 #include "ui/midi_rule.h"
 #include "ui/panel_layout.h"
 
@@ -22,9 +23,9 @@ void SetControl(PluginInstance& instance, uint32_t c, int32_t value)
 {
     SetSoundControl(&instance.sound, c, value);
     if (ControlIsTrackbar(c))
-        SetTrackbarParameter(namedTrackbars[c].id, instance.sound.position[c]);
+        SetTrackbarParameter(instance.engine.synth, namedTrackbars[c].id, instance.sound.position[c]);
     else
-        synth.waveform[c - TrackbarCount] = static_cast<uint32_t>(value);
+        instance.engine.synth.waveform[c - TrackbarCount] = static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ void SetInstanceSound(PluginInstance& instance, const Sound& sound)
     for (uint32_t c = 0; c < ControlCount; ++c)
         instance.controlValues[c] = SoundControlValue(sound, c);
     instance.portsTaken = false;
-    ApplySound(sound);
+    ApplySound(instance.engine.synth, sound);
     PublishSound(instance.published, sound);
 }
 
@@ -52,10 +53,11 @@ bool OpenInstance(PluginInstance& instance, uint32_t hostRate, char* why, std::s
 
 void ActivateInstance(PluginInstance& instance)
 {
-    synth = SynthState{};
-    ApplySound(instance.sound);
-    ResetMidiInput();
-    RandomSeed(instance.seed);
+    Engine& engine = instance.engine;
+    engine.synth = SynthState{};
+    ApplySound(engine.synth, instance.sound);
+    ResetMidiInput(engine.midiInput);
+    RandomSeed(engine.random, instance.seed);
     instance.bufferUsed = BufferFrames;
     char why[160];
     OpenInstance(instance, instance.hostRate, why, sizeof why);
@@ -88,7 +90,7 @@ void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size)
         return;
     const uint8_t data1 = size > 1 ? bytes[1] : 0;
     const uint8_t data2 = size > 2 ? bytes[2] : 0;
-    const MidiEffect effect = ApplyMidiMessage(bytes[0], data1, data2);
+    const MidiEffect effect = ApplyMidiMessage(instance.engine, bytes[0], data1, data2);
     for (int32_t t = 0; t < effect.thumbCount; ++t) {
         const int32_t k = ControlOfTrackbar(effect.thumbIds[t]);
         if (k >= 0)
@@ -100,7 +102,7 @@ void PlayMidi(PluginInstance& instance, const uint8_t* bytes, uint32_t size)
     if (effect.repaintKeys) {
         for (int r = FrequencyModulation; r <= AmplitudeModulation; ++r) {
             for (int n = 0; n < NoteCount; ++n)
-                instance.sound.keys[r][n] = synth.noteFlags[r][n] != 0;
+                instance.sound.keys[r][n] = instance.engine.synth.noteFlags[r][n] != 0;
         }
     }
     PublishInstanceSound(instance);
@@ -122,7 +124,7 @@ void RenderEngine(PluginInstance& instance, std::size_t from, std::size_t to)
     int16_t* out = instance.engineFrames.data() + 2 * from;
     for (std::size_t done = 0; done < to - from;) {
         if (instance.bufferUsed == BufferFrames) {
-            RefillBuffer(instance.buffer);
+            RefillEngineBuffer(instance.engine, instance.buffer);
             instance.bufferUsed = 0;
         }
         std::size_t take = static_cast<std::size_t>(BufferFrames - instance.bufferUsed);

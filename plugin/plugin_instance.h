@@ -13,12 +13,14 @@
 #include "plugin/sound_snapshot.h"
 #include "resample/resampler.h"
 #include "sound/sound.h"
+#include "synth/engine.h"
 
 // About the most engine frames of one piece of a block: the host frames of a piece are as many as
 // give this many engine frames, at least one.
 constexpr uint32_t PieceEngineFramesMost = 16384;
 
 struct PluginInstance {
+    Engine engine;                     // the instance's own: nothing of it is shared
     Sound sound;                       // as the ports and the MIDI controllers left it
     int32_t controlValues[ControlCount];  // the control ports' values as last seen
     uint32_t seed;                     // of the random source, at each activation

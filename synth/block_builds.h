@@ -62,9 +62,12 @@ struct BlockKernels {
     void (*samples)(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);
 };
 
+struct Engine;
+
 struct BlockBuild {
     const char* name;  // "baseline" or "avx2"
-    void (*renderFrames)(int16_t* buffer, int frames);
+    void (*renderEngineFrames)(Engine& engine, int16_t* buffer, int frames);
+    void (*renderFrames)(int16_t* buffer, int frames);  // on the app's engine record
     BlockKernels kernels;
 };
 

@@ -18,49 +18,53 @@ extern "C" void __libc_free(void* p);
 namespace {
 
 std::atomic<long> allocations{0};
+std::atomic<long long> bytes{0};
 thread_local bool counting = false;
+thread_local bool weighing = false;  // the bytes of an instance's making
 
-void Count()
+void Count(size_t size = 0)
 {
     if (counting)
         allocations.fetch_add(1, std::memory_order_relaxed);
+    if (weighing)
+        bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
 }
 
 }  // namespace
 
 extern "C" void* malloc(size_t size)
 {
-    Count();
+    Count(size);
     return __libc_malloc(size);
 }
 
 extern "C" void* calloc(size_t count, size_t size)
 {
-    Count();
+    Count(count * size);
     return __libc_calloc(count, size);
 }
 
 extern "C" void* realloc(void* p, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_realloc(p, size);
 }
 
 extern "C" void* aligned_alloc(size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 
 extern "C" void* memalign(size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 
 extern "C" int posix_memalign(void** p, size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     *p = __libc_memalign(alignment, size);
     return *p != nullptr ? 0 : 12;  // ENOMEM
 }
@@ -72,7 +76,7 @@ extern "C" void free(void* p)
 
 void* operator new(size_t size)
 {
-    Count();
+    Count(size);
     if (void* p = __libc_malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -85,7 +89,7 @@ void* operator new[](size_t size)
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    Count();
+    Count(size);
     return __libc_malloc(size != 0 ? size : 1);
 }
 
@@ -96,7 +100,7 @@ void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
 
 void* operator new(size_t size, std::align_val_t alignment)
 {
-    Count();
+    Count(size);
     if (void* p = __libc_memalign(static_cast<size_t>(alignment), size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -148,12 +152,25 @@ int main(int argc, char** argv)
     long runs = 0;
     for (uint32_t rate : {192000u, 48000u, 44100u})
     for (uint32_t block : {1u, 37u, 512u, 4096u}) {
+        // A first instance of the process also loads the world and the library.
+        HostedPlugin first(rate);
+        bytes = 0;
+        weighing = true;
         HostedPlugin plugin(rate);
+        weighing = false;
+        const long long made = bytes.load();
         if (!plugin.ok()) {
             std::fprintf(stderr, "plugin_alloc_test: %s\n", plugin.error.c_str());
             return 1;
         }
+        bytes = 0;
+        weighing = true;
         plugin.Activate();
+        weighing = false;
+        if (block == 1)
+            std::printf("plugin_alloc_test: an instance at %u Hz: %lld bytes allocated by instantiate (the host's "
+                        "own included), %lld by activate\n",
+                        unsigned(rate), made, bytes.load());
         CountedRun(plugin, 12000, block, events, &during);
         plugin.SetControl("wave", 5);
         plugin.SetControl("attack", 80);

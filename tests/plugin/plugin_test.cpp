@@ -326,17 +326,19 @@ TEST(Plugin, InstancesSoundAsAlone)
         // In turns: one block of each, the events of each block sent with it.
         const std::vector<HostEvent> eventsA = Events(a.messages);
         const std::vector<HostEvent> eventsB = Events(b.messages);
-        for (uint64_t start = 0; start < steps * StepFrames; start += 256) {
+        const uint64_t total = steps * StepFrames;
+        for (uint64_t start = 0; start < total; start += 256) {
+            const uint32_t n = uint32_t(total - start < 256 ? total - start : 256);
             auto shifted = [&](const std::vector<HostEvent>& events) {
                 std::vector<HostEvent> in;
                 for (const HostEvent& e : events) {
-                    if (e.frame >= start && e.frame < start + 256)
+                    if (e.frame >= start && e.frame < start + n)
                         in.push_back({e.frame - start, e.bytes});
                 }
                 return in;
             };
-            const std::vector<float> blockA = pa.Run(256, 256, shifted(eventsA));
-            const std::vector<float> blockB = pb.Run(256, 256, shifted(eventsB));
+            const std::vector<float> blockA = pa.Run(n, n, shifted(eventsA));
+            const std::vector<float> blockB = pb.Run(n, n, shifted(eventsB));
             outA.insert(outA.end(), blockA.begin(), blockA.end());
             outB.insert(outB.end(), blockB.begin(), blockB.end());
         }
@@ -351,6 +353,30 @@ TEST(Plugin, InstancesSoundAsAlone)
     tb.join();
     EXPECT_EQ(FirstDifference(threadA, aloneA), -1);
     EXPECT_EQ(FirstDifference(threadB, aloneB), -1);
+}
+
+// The host may save the state on another thread while run() plays: every save is a whole sound,
+// as the controllers left it, the waveform as set.
+TEST(Plugin, SavesWhileItRuns)
+{
+    HostedPlugin plugin(EngineRate);
+    Start(plugin, 8, {{"wave", "square", 1}});
+    std::vector<HostEvent> sweep;
+    for (uint64_t i = 0; i < 400; ++i)
+        sweep.push_back({i * 64, {0xB0, 74, uint8_t(i % 128)}});  // CC74 moves the duty and the apex
+    plugin.Run(64, 64, {});  // the waveform's port taken
+    std::thread audio([&] { plugin.Run(400 * 64, 64, sweep); });
+    std::vector<std::string> saves;
+    for (int i = 0; i < 200; ++i) {
+        const StoredState state = plugin.Save();
+        const auto found = state.find(soundKey);
+        saves.push_back(found == state.end() ? "" : std::string(found->second.bytes.begin(), found->second.bytes.end()));
+    }
+    audio.join();
+    for (const std::string& text : saves) {
+        EXPECT_NE(text.find("\"wave\": \"square\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"duty\": "), std::string::npos) << text;
+    }
 }
 
 // A sound set by ports and moved by MIDI (controllers, a program, modulator keys) comes back
