@@ -18,8 +18,8 @@ constexpr std::size_t PieceFrames = 32;
 // The warm-up puts in at least this many engine frames of silence.
 constexpr std::size_t WarmFrames = SampleRate / 2;
 
-// Room for libsoxr's output beyond what the frames put in give: it hands on a block of its filter's
-// output at a time, never more than its latency.
+// Room for libsoxr's output beyond what the frames of one push give: it hands on its output a block
+// of its filter at a time (a few hundred frames with the DFT size below).
 constexpr std::size_t SpareFrames = 4096;
 
 // libsoxr's DFT sizes: 2^10 points, where the default lets the larger stages grow to 2^17 and hold
@@ -89,12 +89,12 @@ bool Resampler::Open(uint32_t hostRate, std::size_t mostFrames, char* why, std::
     const std::size_t whole = step / Gcd(step, PieceFrames) * PieceFrames;
     const std::size_t warm = (WarmFrames + whole - 1) / whole * whole;
     uint64_t out = 0;  // host frames libsoxr has given
-    uint64_t most_short = 0;
+    uint64_t mostBehind = 0;  // the most libsoxr has been behind the host frames due
     for (std::size_t in = 0;; in += PieceFrames) {
         // Until the next piece goes in, the host may take the frames due before it.
         const uint64_t due = HostFramesBefore(in + PieceFrames, hostRate);
-        if (due > out && due - out > most_short)
-            most_short = due - out;
+        if (due > out && due - out > mostBehind)
+            mostBehind = due - out;
         if (in == warm)
             break;
         start = end = 0;
@@ -104,9 +104,11 @@ bool Resampler::Open(uint32_t hostRate, std::size_t mostFrames, char* why, std::
         }
         out += end;
     }
-    latency = static_cast<std::size_t>(most_short);
-    // Host frame K = warm * hostRate / SampleRate of libsoxr's output is the stream's frame 0; it
-    // starts with `latency` frames of silence, of which libsoxr has given out - ...
+    latency = static_cast<std::size_t>(mostBehind);
+    // libsoxr's host frame `zero` is the engine's frame 0 of the stream that follows, which starts
+    // with `latency` frames ahead of it: the last of those are libsoxr's frames from `out` to `zero`,
+    // still to come; the others are silence, ready now. (At `warm`, due is at least `zero`, so that
+    // mostBehind >= zero - out.)
     const uint64_t zero = uint64_t{warm} * hostRate / SampleRate;
     start = 0;
     end = static_cast<std::size_t>(latency - (zero - out));

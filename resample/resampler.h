@@ -3,11 +3,12 @@
 // engine's 16-bit stereo frames at SampleRate and gives float frames at the host rate, each the
 // engine's sample / 32768 resampled. Depends on libsoxr alone.
 //
-// The stream it gives starts with Latency() frames of silence: a sound that begins at engine frame 0
-// begins at host frame Latency(), and host frame h is due once the engine frames up to
-// EngineFrameAt(h + 1) have gone in, whatever the pieces they came in. So a host that puts in the
-// engine frames of each block as it comes (EngineFrameAt(end) - EngineFrameAt(start)) can always
-// take the block's frames out at once. At SampleRate the frames go through unchanged, without delay.
+// The stream it gives starts with Latency() frames ahead of the engine's frame 0, silent but for the
+// filter's ringing just before a sound that begins at once: a sound that begins at engine frame 0
+// begins at host frame Latency(), and the first T host frames are ready once the first
+// EngineFrameAt(T) engine frames have gone in, whatever the pieces they came in. So a host that
+// puts in the engine frames of each block as it comes (EngineFrameAt(end) - EngineFrameAt(start))
+// can always take the block's frames out at once. At SampleRate the frames go through unchanged, without delay.
 //
 // Everything is allocated and libsoxr warmed up by Open: Push and Pull never allocate, lock or block.
 #pragma once
@@ -29,7 +30,7 @@ public:
     // False, with why filled in, when libsoxr cannot go to that rate.
     bool Open(uint32_t hostRate, std::size_t mostFrames, char* why, std::size_t size);
 
-    // The silence that the stream starts with, in host frames.
+    // The host frames the stream starts with ahead of the engine's frame 0.
     std::size_t Latency() const { return latency; }
 
     // Puts in count engine frames, interleaved stereo.

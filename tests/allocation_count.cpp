@@ -27,10 +27,11 @@ PosixMemalign nextPosixMemalign;
 AlignedAlloc nextAlignedAlloc;
 AlignedAlloc nextMemalign;
 
-// While dlsym looks the functions up it may allocate itself: from here, never freed.
-alignas(64) char early[1 << 16];
+// What is allocated before the functions are looked up (the sanitizer's start and the libraries'
+// own initialisation allocate before this file's constructor runs, some from inside dlsym): from
+// here, never freed.
+alignas(64) char early[1 << 20];
 std::size_t earlyUsed;
-bool resolving;
 
 void* Early(std::size_t size)
 {
@@ -47,11 +48,10 @@ bool IsEarly(const void* p)
     return p >= static_cast<const void*>(early) && p < static_cast<const void*>(early + sizeof early);
 }
 
-void Resolve()
+// Once, before main and before the program's other constructors: after it, every function goes
+// to the next definition.
+__attribute__((constructor(101))) void Resolve()
 {
-    if (nextMalloc != nullptr)
-        return;
-    resolving = true;
     nextCalloc = reinterpret_cast<Calloc>(dlsym(RTLD_NEXT, "calloc"));
     nextRealloc = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
     nextFree = reinterpret_cast<Free>(dlsym(RTLD_NEXT, "free"));
@@ -59,7 +59,11 @@ void Resolve()
     nextAlignedAlloc = reinterpret_cast<AlignedAlloc>(dlsym(RTLD_NEXT, "aligned_alloc"));
     nextMemalign = reinterpret_cast<AlignedAlloc>(dlsym(RTLD_NEXT, "memalign"));
     nextMalloc = reinterpret_cast<Malloc>(dlsym(RTLD_NEXT, "malloc"));
-    resolving = false;
+}
+
+bool Resolved()
+{
+    return nextMalloc != nullptr;
 }
 
 void Count()
@@ -86,65 +90,63 @@ extern "C" {
 
 void* malloc(std::size_t size)
 {
-    if (nextMalloc == nullptr) {
-        if (resolving)
-            return Early(size);
-        Resolve();
-    }
+    if (!Resolved())
+        return Early(size);
     Count();
     return nextMalloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
-    if (nextCalloc == nullptr || nextMalloc == nullptr) {
-        if (resolving)
-            return Early(count * size);  // zero already: static storage, never handed out twice
-        Resolve();
-    }
+    if (!Resolved())
+        return count != 0 && size > sizeof early / count ? nullptr : Early(count * size);  // zero already
     Count();
     return nextCalloc(count, size);
 }
 
 void* realloc(void* p, std::size_t size)
 {
-    Resolve();
-    Count();
-    if (IsEarly(p)) {
-        void* moved = nextMalloc(size);
-        const std::size_t held = static_cast<std::size_t>(early + sizeof early - static_cast<char*>(p));
-        if (moved != nullptr)
+    if (!Resolved() || IsEarly(p)) {
+        void* moved = malloc(size);
+        if (moved != nullptr && p != nullptr) {
+            const std::size_t held = static_cast<std::size_t>(early + sizeof early - static_cast<char*>(p));
             std::memcpy(moved, p, size < held ? size : held);
+        }
         return moved;
     }
+    Count();
     return nextRealloc(p, size);
 }
 
 void free(void* p)
 {
-    if (p == nullptr || IsEarly(p))
+    if (p == nullptr || IsEarly(p) || !Resolved())
         return;
-    Resolve();
     nextFree(p);
 }
 
 int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 {
-    Resolve();
+    if (!Resolved()) {
+        *p = alignment <= 64 ? Early(size) : nullptr;
+        return *p != nullptr ? 0 : 12;  // ENOMEM
+    }
     Count();
     return nextPosixMemalign(p, alignment, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    Resolve();
+    if (!Resolved())
+        return alignment <= 64 ? Early(size) : nullptr;
     Count();
     return nextAlignedAlloc(alignment, size);
 }
 
 void* memalign(std::size_t alignment, std::size_t size)
 {
-    Resolve();
+    if (!Resolved())
+        return alignment <= 64 ? Early(size) : nullptr;
     Count();
     return nextMemalign(alignment, size);
 }

@@ -19,7 +19,7 @@ web_packages=(cmake make python3 emscripten nodejs)
 test_packages=(
   ninja-build libbenchmark-dev clang libclang-rt-dev libtsan2
   xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
-  python3-mido liblilv-dev lilv-utils
+  python3-mido liblilv-dev lilv-utils sordi
   flac vorbis-tools opus-tools mpg123 lintian linux-perf shared-mime-info
 )
 
