@@ -1,6 +1,7 @@
 // The LV2 glue of the instrument plugin: the descriptor, the ports, the MIDI events of the atom
 // sequence, the state (the sound as a sound file, and the seed) and the host's log. run()
 // allocates nothing, takes no lock and does no I/O.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -50,6 +51,16 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri)
     return nullptr;
 }
 
+// A seed from the system's random source, or from the clock where it has none.
+uint32_t NewSeed()
+{
+    try {
+        return std::random_device{}();
+    } catch (...) {
+        return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+}
+
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
@@ -66,16 +77,23 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     auto* log = static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log)));
     plugin->logOffered = log != nullptr;
     lv2_log_logger_init(&plugin->logger, map, log);
-    char why[160];
-    if (!OpenInstance(plugin->instance, static_cast<uint32_t>(rate), why, sizeof why)) {
+    char why[160] = "out of memory";
+    // Nothing thrown goes back to the host: an instance that cannot be made is none.
+    try {
+        if (OpenInstance(plugin->instance, static_cast<uint32_t>(rate), why, sizeof why)) {
+            // The seed of a new instance; the state keeps it from then on.
+            plugin->instance.seed = NewSeed();
+            SetInstanceSound(plugin->instance, DefaultSound());
+            why[0] = '\0';
+        }
+    } catch (...) {
+    }
+    if (why[0] != '\0') {
         if (plugin->logOffered)
             lv2_log_error(&plugin->logger, "%s: %s\n", PluginName, why);
         delete plugin;
         return nullptr;
     }
-    // The seed of a new instance; the state keeps it from then on.
-    plugin->instance.seed = std::random_device{}();
-    SetInstanceSound(plugin->instance, DefaultSound());
     // Ports that a host sets before the first block are a sound chosen for the new instance.
     plugin->instance.portsTaken = true;
     return plugin;
@@ -96,7 +114,14 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
 
 void Activate(LV2_Handle handle)
 {
-    ActivateInstance(static_cast<Plugin*>(handle)->instance);
+    Plugin& plugin = *static_cast<Plugin*>(handle);
+    try {
+        ActivateInstance(plugin.instance);
+    } catch (...) {
+        // The resampler's stream not started again: run() then plays silence.
+        if (plugin.logOffered)
+            lv2_log_error(&plugin.logger, "%s: out of memory as the instance started\n", PluginName);
+    }
 }
 
 // The MIDI events of an atom sequence in its order, each with its frame. An event that does not
@@ -185,7 +210,12 @@ LV2_State_Status SaveState(LV2_Handle handle, LV2_State_Store_Function store, LV
                            const LV2_Feature* const*)
 {
     Plugin& plugin = *static_cast<Plugin*>(handle);
-    const std::string text = WriteSoundText(ReadSound(plugin.instance.published));
+    std::string text;
+    try {
+        text = WriteSoundText(ReadSound(plugin.instance.published));
+    } catch (...) {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     LV2_State_Status status = store(state, plugin.soundKey, text.c_str(), text.size() + 1, plugin.atomString, flags);
     if (status != LV2_STATE_SUCCESS)
@@ -208,20 +238,25 @@ LV2_State_Status RestoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
         plugin.instance.seed = static_cast<uint32_t>(value);
     }
 
+    // A state without a sound, or with one that the reader refuses, leaves the defaults.
     Sound sound = DefaultSound();
     const void* text = retrieve(state, plugin.soundKey, &size, &type, &flags);
-    if (text != nullptr) {
+    try {
         std::string message;
-        // An atom string ends with its zero, which is not the file's.
         const char* bytes = static_cast<const char*>(text);
-        const size_t length = type == plugin.atomString && size > 0 && bytes[size - 1] == '\0' ? size - 1 : size;
         Sound read = DefaultSound();
-        if (type != plugin.atomString)
+        if (text != nullptr && type != plugin.atomString) {
             message = "the saved sound is not text";
-        else if (ReadSoundText(bytes, length, "the saved sound", &read, &message))
-            sound = read;
+        } else if (text != nullptr) {
+            // An atom string ends with its zero, which is not the file's.
+            const size_t length = size > 0 && bytes[size - 1] == '\0' ? size - 1 : size;
+            if (ReadSoundText(bytes, length, "the saved sound", &read, &message))
+                sound = read;
+        }
         if (!message.empty() && plugin.logOffered)
             lv2_log_error(&plugin.logger, "%s: %s; the sound is left at its defaults\n", PluginName, message.c_str());
+    } catch (...) {
+        sound = DefaultSound();
     }
     SetInstanceSound(plugin.instance, sound);
     return LV2_STATE_SUCCESS;

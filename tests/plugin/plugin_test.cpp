@@ -418,11 +418,13 @@ TEST(Plugin, RefusedStateLeavesDefaults)
     const std::vector<int32_t> defaults = Oracle(notes, 3, 9, {});
     const struct {
         const char* text;
+        const char* type;
         const char* logged;
     } refusals[] = {
-        {"{\"dorvane-sound\": 1, \"controls\": {\"duty\": 150}}", "controls.duty"},
-        {"not json", "saved sound"},
-        {"{\"dorvane-sound\": 99}", "saved sound"},
+        {"{\"dorvane-sound\": 1, \"controls\": {\"duty\": 150}}", atomString, "controls.duty"},
+        {"not json", atomString, "saved sound"},
+        {"{\"dorvane-sound\": 99}", atomString, "saved sound"},
+        {"{\"dorvane-sound\": 1, \"wave\": \"square\"}", "http://lv2plug.in/ns/ext/atom#Chunk", "not text"},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.text);
@@ -431,7 +433,7 @@ TEST(Plugin, RefusedStateLeavesDefaults)
         plugin.SetControl("duty", 10);
         StoredState state = SeedState(9);
         std::vector<uint8_t> bytes(r.text, r.text + std::strlen(r.text) + 1);
-        state[soundKey] = {atomString, bytes};
+        state[soundKey] = {r.type, bytes};
         plugin.Restore(state);
         plugin.Activate();
         EXPECT_EQ(FirstDifference(Samples16(plugin.Run(3 * StepFrames, 512, Events(notes))), defaults), -1);
