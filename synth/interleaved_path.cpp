@@ -228,8 +228,9 @@ void FmSumsOfGroup(SynthState& synth, RandomGenerator& random, BufferWork& work,
         KeysDrawing(d, 0, g.start, g.end, drawing);
         RowSums(fm.waveform, fm.phase, d.rowMask[0], drawing, d.rowDrawn[0], s.previous, s.current, fm.count, g.start,
                 g.end, false, sum);
+        const double depth = synth.fmDepth;
         for (int i = g.start; i < g.end; ++i)
-            work.fmSum[i] = synth.fmDepth * sum[i];
+            work.fmSum[i] = depth * sum[i];
     }
 }
 

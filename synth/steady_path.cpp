@@ -12,14 +12,16 @@ namespace BLOCK_ISA {
 
 void ScaleFmSums(SynthState& synth, BufferWork& work)
 {
+    const double depth = synth.fmDepth;
     for (int i = 0; i < BlockFrames; ++i)
-        work.fmSum[i] = synth.fmDepth * work.rows[0].sum[i];
+        work.fmSum[i] = depth * work.rows[0].sum[i];
 }
 
 void ScaleAmSums(SynthState& synth, BufferWork& work)
 {
+    const double depth = synth.amDepth;
     for (int i = 0; i < BlockFrames; ++i)
-        work.amSum[i] = synth.amDepth * work.rows[1].sum[i];
+        work.amSum[i] = depth * work.rows[1].sum[i];
 }
 
 void ChooseVoiceMotion(SynthState& synth, BufferWork& work, int frames)

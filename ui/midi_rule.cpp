@@ -53,7 +53,7 @@ int32_t ListOfRow(int row)
 }
 
 // How many voices sound the note and are not yet released.
-int32_t HeldVoices(SynthState& synth, int32_t note)
+int32_t HeldVoices(const SynthState& synth, int32_t note)
 {
     int32_t count = 0;
     for (int32_t slot = 0; slot < VoiceCount; ++slot) {

@@ -48,7 +48,7 @@ int32_t PressKeyboardNote(SynthState& synth, int32_t note)
     return slot;
 }
 
-bool PlaysNote(SynthState& synth, int32_t slot, int32_t note)
+bool PlaysNote(const SynthState& synth, int32_t slot, int32_t note)
 {
     return slot >= 0 && slot < VoiceCount && synth.voices[slot].note == note && Sounding(synth.voices[slot]);
 }
@@ -128,7 +128,7 @@ bool ReleaseHeldKeys(SynthState& synth)
     return changed;
 }
 
-bool LeftButtonLive(SynthState& synth)
+bool LeftButtonLive(const SynthState& synth)
 {
     return synth.sequencerRunning == 0;
 }

@@ -38,7 +38,7 @@ int32_t PressKeyboardNote(SynthState& synth, int32_t note);
 bool ReleaseKeyboardNote(SynthState& synth, int32_t note, int32_t ownSlot);
 
 // Whether the voice in slot (any number; outside 0..15 never) sounds note and is not yet released.
-bool PlaysNote(SynthState& synth, int32_t slot, int32_t note);
+bool PlaysNote(const SynthState& synth, int32_t slot, int32_t note);
 
 // The key-code label's text for a key that went down or up: while it is down its virtual-key code
 // in hexadecimal, upper-case, at least two digits; once it is up, three spaces.
@@ -52,7 +52,7 @@ void KeyCodeLabelText(unsigned long long virtualKey, bool isDown, char (&text)[K
 bool ReleaseHeldKeys(SynthState& synth);
 
 // While a score plays, the left button does nothing at all on the drawn keyboards.
-bool LeftButtonLive(SynthState& synth);
+bool LeftButtonLive(const SynthState& synth);
 
 // The left button went down at a client point: the key under it lights; on the top row its note
 // starts as the mouse voice, in slot nextVoice.
