@@ -90,8 +90,8 @@ def check_zip(path, folder, version):
             fail("README.txt does not mention %r" % text)
     with open(os.path.join(folder, top, "guide.html"), encoding="utf-8") as f:
         guide = f.read()
-    for text in ("<h1 id=\"the-score-notation\">", "<h1 id=\"the-window\">", "<h1 id=\"the-renderer\">",
-                 "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"):
+    for text in ["<h1 id=\"the-score-notation\">", "<h1 id=\"the-window\">", "<h1 id=\"the-renderer\">",
+                 "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"] + COVERED_HTML:
         if text not in guide:
             fail("guide.html lacks %r" % text)
     check_guide(os.path.join(folder, top, "guide.html"))
@@ -125,12 +125,21 @@ def check_guide(path):
             fail("guide.html: %r is no command for a command prompt" % line)
 
 
+# What the zip's guide, the page's Help and the man pages of the window and the renderer all
+# cover: MIDI keyboards, MIDI files, sounds and sharing them.
+COVERED_HTML = ['<h1 id="playing-from-a-midi-keyboard">', '<h1 id="midi-files">', '<h1 id="sounds">',
+                '<h2 id="sharing-a-sound-and-a-score">']
+COVERED_MAN = ['.SH "PLAYING FROM A MIDI KEYBOARD"', '.SH "MIDI FILES"', '.SH "SOUNDS"',
+               '.SS "Sharing a sound and a score"']
+
+
 # Per man page, lines of the Linux instructions it keeps (roff's "-" is "\-"), and of the
 # Windows ones that only the zip's guide has.
 MAN_PAGES = {
-    "dorvane.1": (["bash tools/run.sh", "LC_ALL=ja_JP.UTF\\-8 wine dorvane.exe", 'slave.pcm "null"'],
+    "dorvane.1": (["bash tools/run.sh", "LC_ALL=ja_JP.UTF\\-8 wine dorvane.exe", 'slave.pcm "null"'] + COVERED_MAN,
                   ["prompt's folder"]),
-    "dorvane-render.1": (["echo 't100o4l8cdefgab>c4' > scale.txt", "\\-o /dev/null \\-"], [">scale.txt echo"]),
+    "dorvane-render.1": (["echo 't100o4l8cdefgab>c4' > scale.txt", "\\-o /dev/null \\-"] + COVERED_MAN,
+                         [">scale.txt echo"]),
     "dorvane-score.7": (["bash tools/web.sh", "dorvane\\-render \\-o /dev/null score.txt"], ["\\-o NUL"]),
 }
 
