@@ -1,10 +1,26 @@
 // The three drawn keyboards: painted as the window paints them, from the core's drawing, with an
 // accessible button over each drawn key. The Play keyboard's key sounds while pressed, as the
 // window's left press does; an FM or AM key is switched by a click, a tap, Space or Enter, or
-// the right button, as the window's right press switches it.
+// the right button, as the window's right press switches it. Fingers on the Play keyboard play
+// a chord: each holds its own key until it lifts, as the keys of a MIDI keyboard do; the mouse
+// keeps the window's one voice.
+//
+// The drawing is the window's, in its pixels, scaled to the page: at least 28 by 100 CSS pixels a
+// white key on a phone. Where the strip is narrower than the keys, it scrolls sideways, and the
+// octave buttons move it by an octave.
 import { $, isFormControl, post, startSound } from './state.js';
+import { say } from './language.js';
 
 const canvas = $('keyboards');
+const field = $('key-field');
+const strip = $('key-strip');
+
+// The keys' extent in the window's pixels, and the scale the page shows them at.
+const view = { left: 0, top: 0, width: 1, height: 1, scale: 1 };
+const PhoneWidth = 600;
+const PhoneScale = 2;
+const SmallestScale = 1.25;
+const LargestScale = 2;
 
 // A 0xRRGGBB colour of the core as CSS.
 const cssColour = (rgb) => '#' + (rgb >>> 0).toString(16).padStart(6, '0');
@@ -14,9 +30,10 @@ const cssColour = (rgb) => '#' + (rgb >>> 0).toString(16).padStart(6, '0');
 export function drawKeyboards(state) {
   const { core, noteFlags } = state;
   const g = canvas.getContext('2d');
-  // The window's white background.
-  g.fillStyle = '#fff';
-  g.fillRect(0, 0, canvas.width, canvas.height);
+  g.setTransform(1, 0, 0, 1, 0, 0);
+  g.clearRect(0, 0, canvas.width, canvas.height);
+  const [sx, sy] = [canvas.width / view.width, canvas.height / view.height];
+  g.setTransform(sx, 0, 0, sy, -view.left * sx, -view.top * sy);
   if (noteFlags !== null) {
     const flags = new Int32Array(core.HEAP32.buffer, core._DorvanePaintFlags(),
                                  core._DorvaneRowCount() * core._DorvaneNoteCount());
@@ -37,29 +54,69 @@ export function drawKeyboards(state) {
 }
 
 // Test hook: the page coordinates of a point inside the drawn key of a row and note, clear of
-// the keys around it.
+// the keys around it, with the key scrolled into view.
 export function keyCentre(core, row, note) {
+  keyElements[row]?.[note]?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   for (const black of [1, 0]) {
     for (let j = 0; j < core._DorvaneKeyCount(black); ++j) {
       const f = (k) => core._DorvaneKeyField(row, black, j, k);
       if (f(4) !== note) continue;
-      const box = canvas.getBoundingClientRect();
-      return [box.left + (f(0) + f(2)) / 2, box.top + f(3) - 8];
+      const box = field.getBoundingClientRect();
+      return [box.left + ((f(0) + f(2)) / 2 - view.left) * view.scale, box.top + (f(3) - 8 - view.top) * view.scale];
     }
   }
   return null;
 }
 
+// A pointer's point in the window's pixels.
 function clientPoint(event) {
-  const box = canvas.getBoundingClientRect();
-  return [Math.round(event.clientX - box.left), Math.round(event.clientY - box.top)];
+  const box = field.getBoundingClientRect();
+  return [Math.round((event.clientX - box.left) / view.scale + view.left),
+    Math.round((event.clientY - box.top) / view.scale + view.top)];
+}
+
+// The keys, the drawing and the strip at the scale the strip's width gives; the note at the
+// strip's left edge stays there.
+function layOut(state) {
+  const width = strip.clientWidth;
+  const scale = width < PhoneWidth ? PhoneScale : Math.min(LargestScale, Math.max(SmallestScale, width / view.width));
+  const leftmost = strip.scrollLeft / view.scale;
+  view.scale = scale;
+  field.style.width = `${view.width * scale}px`;
+  field.style.height = `${view.height * scale}px`;
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.round(view.width * scale * ratio);
+  canvas.height = Math.round(view.height * scale * ratio);
+  for (const keys of keyElements) {
+    for (const key of keys) {
+      if (!key) continue;
+      const [left, top, right, bottom] = key.rect;
+      Object.assign(key.style, { left: `${(left - view.left) * scale}px`, top: `${(top - view.top) * scale}px`,
+        width: `${(right - left + 1) * scale}px`, height: `${(bottom - top + 1) * scale}px` });
+    }
+  }
+  strip.scrollLeft = leftmost * scale;
+  drawKeyboards(state);
+}
+
+// The strip moved by octaves; at first middle C (note 48) in its middle.
+function setUpStrip(state, core) {
+  const whiteWidth = () => (core._DorvaneKeyField(0, 0, 1, 0) - core._DorvaneKeyField(0, 0, 0, 0)) * view.scale;
+  const byOctave = (direction) => strip.scrollBy({ left: direction * 7 * whiteWidth() });
+  $('octave-down').addEventListener('click', () => byOctave(-1));
+  $('octave-up').addEventListener('click', () => byOctave(1));
+  layOut(state);
+  const middleC = keyElements[0][48];
+  strip.scrollLeft = ((middleC.rect[0] + middleC.rect[2]) / 2 - view.left) * view.scale - strip.clientWidth / 2;
+  new ResizeObserver(() => layOut(state)).observe(strip);
 }
 
 // The note names of scientific pitch: note 57 is A4, 440 Hz.
 const pitchNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
 const noteName = (note) => pitchNames[note % 12] + Math.floor(note / 12);
 
-const keyGroupNames = ['Play keyboard', 'FM keyboard', 'AM keyboard'];
+const keyGroupNames = [{ en: 'Play keyboard', ja: '演奏の鍵盤' }, { en: 'FM keyboard', ja: '周波数変調の鍵盤' },
+  { en: 'AM keyboard', ja: '振幅変調の鍵盤' }];
 // keyElements[row][note]: the element over that drawn key.
 const keyElements = [];
 
@@ -67,12 +124,21 @@ const keyElements = [];
 // keys out, in the order of pitch.
 export function buildKeyButtons(state) {
   const { core } = state;
-  const panel = $('window');
+  let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let row = 0; row < core._DorvaneRowCount(); ++row) {
+    for (const black of [0, 1]) {
+      for (let j = 0; j < core._DorvaneKeyCount(black); ++j) {
+        const f = (k) => core._DorvaneKeyField(row, black, j, k);
+        [left, top, right, bottom] = [Math.min(left, f(0)), Math.min(top, f(1)), Math.max(right, f(2)), Math.max(bottom, f(3))];
+      }
+    }
+  }
+  Object.assign(view, { left, top, width: right - left + 1, height: bottom - top + 1 });
   for (let row = 0; row < core._DorvaneRowCount(); ++row) {
     const group = document.createElement('div');
     group.className = 'keyGroup';
     group.setAttribute('role', 'group');
-    group.setAttribute('aria-label', keyGroupNames[row]);
+    say(group, keyGroupNames[row], 'aria-label');
     group.addEventListener('contextmenu', (event) => event.preventDefault());
     const keys = [];
     for (const black of [0, 1]) {
@@ -86,8 +152,7 @@ export function buildKeyButtons(state) {
         key.setAttribute('aria-pressed', 'false');
         key.tabIndex = -1;
         // The key's rectangle holds all four of its edges.
-        Object.assign(key.style, { left: `${left}px`, top: `${top}px`, width: `${right - left + 1}px`,
-          height: `${bottom - top + 1}px` });
+        key.rect = [left, top, right, bottom];
         key.dataset.note = note;
         key.centre = [Math.floor((left + right) / 2), bottom - 8];
         keys.push(key);
@@ -96,12 +161,13 @@ export function buildKeyButtons(state) {
     keys.sort((a, b) => a.dataset.note - b.dataset.note);
     keys[0].tabIndex = 0;
     group.append(...keys);
-    panel.append(group);
+    field.append(group);
     keyElements[row] = [];
     for (const key of keys) keyElements[row][Number(key.dataset.note)] = key;
     setUpKeyGroup(state, group, keys, row === 0);
   }
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  setUpStrip(state, core);
 }
 
 function setUpKeyGroup(state, group, keys, isPlay) {
@@ -127,6 +193,18 @@ function setUpKeyGroup(state, group, keys, isPlay) {
     held = null;
     post(state, { type: 'leftUp', x, y });
   };
+  // The fingers on the Play keyboard: the note each holds, by pointer. Their notes go as a MIDI
+  // keyboard's on channel 1 at full velocity, each ended by its own note-off.
+  const fingers = new Map();
+  const NoteOn = 0x90;
+  const NoteOff = 0x80;
+  const midiNote = (note) => note + 12;
+  const lift = (pointer) => {
+    const note = fingers.get(pointer);
+    if (note === undefined) return;
+    fingers.delete(pointer);
+    post(state, { type: 'midi', status: NoteOff, data1: midiNote(note), data2: 0 });
+  };
   const toggle = (key) => {
     startSound(state);
     const [x, y] = key.centre;
@@ -142,14 +220,27 @@ function setUpKeyGroup(state, group, keys, isPlay) {
     }
     if (event.button !== 0 || !isPlay) return;
     event.preventDefault();
-    // One key sounds at a time, as with the window's one mouse: a second finger is ignored.
+    if (event.pointerType === 'touch' || event.pointerType === 'pen') {
+      if (!state.sequencerRunning && document.activeElement instanceof HTMLElement && isFormControl(document.activeElement))
+        document.activeElement.blur();
+      startSound(state);
+      key.setPointerCapture(event.pointerId);
+      const note = Number(key.dataset.note);
+      fingers.set(event.pointerId, note);
+      post(state, { type: 'midi', status: NoteOn, data1: midiNote(note), data2: 127 });
+      return;
+    }
+    // One key sounds at a time, as with the window's one mouse.
     if (held !== null) return;
     key.setPointerCapture(event.pointerId);
     const [x, y] = clientPoint(event);
     press(key, x, y, event.pointerId);
   });
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
-    group.addEventListener(type, (event) => release(event.pointerId));
+    group.addEventListener(type, (event) => {
+      lift(event.pointerId);
+      release(event.pointerId);
+    });
   group.addEventListener('click', (event) => {
     const key = event.target.closest('.key');
     if (key && !isPlay && event.button === 0) toggle(key);

@@ -14,6 +14,7 @@ import { setUpMidiFiles } from './midi_files.js';
 import { restoreShared, setUpSoundFiles } from './sound_files.js';
 import { offerRecording, showOutput } from './output.js';
 import { setUpHelp } from './help.js';
+import { setUpLanguage } from './language.js';
 
 function onWorkletMessage(state, message) {
   const { core, hooks } = state;
@@ -93,6 +94,9 @@ async function startAudio(state, module) {
 }
 
 async function main(state) {
+  // Once visited, the page plays offline (service-worker.js).
+  navigator.serviceWorker?.register('service-worker.js').catch((error) => console.warn(`No offline use: ${error}`));
+  setUpLanguage();
   setUpHelp();
   const response = await fetch('dorvane-core.wasm');
   const module = await WebAssembly.compile(await response.arrayBuffer());
@@ -110,10 +114,9 @@ async function main(state) {
   buildPanel(state);
   setUpPanel(state);
   setUpScoreBox(state);
-  buildKeyButtons(state);
   setUpComputerKeys(state);
   setUpMidiFiles(state);
-  drawKeyboards(state);
+  buildKeyButtons(state);
   setUpMidiInputs(state);
   setUpSoundFiles(state);
   if (state.hooks !== null) window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);

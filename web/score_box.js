@@ -106,12 +106,7 @@ export function setUpScoreBox(state) {
   const mirror = document.createElement('div');
   mirror.id = 'scoreMirror';
   mirror.setAttribute('aria-hidden', 'true');
-  const style = getComputedStyle(box);
-  for (const name of ['left', 'top', 'width', 'height', 'font', 'lineHeight', 'letterSpacing', 'padding',
-    'borderStyle', 'borderWidth', 'tabSize'])
-    mirror.style[name] = style[name];
-  mirror.style.borderColor = 'transparent';
-  box.classList.add('mirrored');
+  // Under the box, in its font and padding (page.css).
   box.before(mirror);
   box.addEventListener('scroll', () => { mirror.scrollTop = box.scrollTop; });
   box.addEventListener('input', () => {
