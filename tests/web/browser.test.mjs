@@ -525,6 +525,32 @@ describe('sound files and shared addresses', () => {
     await opened.close();
   });
 
+  // The guide's recipe "Share a sound and a score as a link", from start to end.
+  test('the recipe: a sound file opened, a score written, Share; the link opened afresh plays as dorvane-render plays the two files', async () => {
+    const bell = path.join(work, 'bell.json');
+    execFileSync(render, ['--fm-keys', '69,76', '--fm-depth', '300', '--attack', '0', '--decay', '60', '--sustain', '0',
+      '--release', '100', '--save-sound', bell]);
+    const score = 't90o5l4cegl2>c';
+    const page = await openPage('seed=1');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await chooser.accept([bell]);
+    await waitUntil(page, () => window.dorvaneTest.flags?.[128 + 76] === 1, { timeout: 5000 });
+    await page.$eval('#c1501', (box, text) => { box.value = text; }, score);
+    await page.click('#share');
+    await waitUntil(page, () => document.getElementById('share-address').value !== '', { timeout: 5000 });
+    const address = await page.$eval('#share-address', (e) => e.value);
+    await page.close();
+
+    const fresh = await browser.createBrowserContext();
+    const opened = await fresh.newPage();
+    await opened.goto(address, { waitUntil: 'load' });
+    await waitUntil(opened, () => window.dorvaneTest.ready, { timeout: 20000 });
+    assert.equal(await opened.$eval('#notice', (e) => e.textContent), '');
+    assert.equal(await opened.$eval('#c1501', (e) => e.value), score);
+    assertSameRecording(await recordScore(opened, score), renderNative('shared-bell', score, ['--seed', '1', '--sound', bell]).bytes);
+    await fresh.close();
+  });
+
   test('Open sound fills the panel, Save sound gives the same file back, a refused file changes nothing', async () => {
     const page = await openPage('seed=1');
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
@@ -627,7 +653,8 @@ test('the Help button is reached by keyboard and shows the guide, and Escape hid
   assert.equal(shown.focus, 'help');
   assert.equal(shown.expanded, 'true');
   assert.deepEqual(shown.headings,
-    ["Dorvane user's guide", 'The window', 'The score notation', 'The renderer', 'Troubleshooting']);
+    ["Dorvane user's guide", 'The window', 'Playing from a MIDI keyboard', 'The score notation', 'MIDI files',
+      'Sounds', 'The renderer', 'The page', 'The plugin', 'Troubleshooting', 'Recipes']);
   assert.ok(shown.text.includes('IDEOGRAPHIC SPACE'));
   // Keys typed in the guide play nothing.
   await pressKey(page, 'KeyQ', true);
