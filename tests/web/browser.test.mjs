@@ -7,14 +7,12 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
-
+import { launchChromium, serve } from './chromium.mjs';
 import { largestMidiFile, manyTracksFile } from './midi_files.mjs';
 import { waitForAudioTime, waitUntil } from './waiting.mjs';
 
@@ -31,33 +29,6 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dorvane-web-'));
 let server = null;
 let origin = '';
 let browser = null;
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    if (dir !== '' && fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error(`${name} not found on PATH`);
-}
-
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(root) {
-  return new Promise((resolve) => {
-    const s = http.createServer((request, response) => {
-      const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
-      const file = path.join(root, name === '' ? 'index.html' : name);
-      if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-      response.end(fs.readFileSync(file));
-    });
-    s.listen(0, '127.0.0.1', () => resolve(s));
-  });
-}
 
 // dorvane-render's file for a score; also its marker lines.
 function renderNative(name, score, options) {
@@ -183,31 +154,31 @@ async function flagsOf(page) {
   return page.evaluate(() => Array.from(window.dorvaneTest.flags ?? []));
 }
 
-// The colour of the canvas at a client point: [r, g, b].
+// The colour of the drawn keyboards at a client point: [r, g, b]. The page scales the drawing,
+// so the point is taken to the canvas's own pixels.
+function canvasPixel(px, py) {
+  const canvas = document.getElementById('keyboards');
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((px - box.left) * canvas.width / box.width);
+  const y = Math.floor((py - box.top) * canvas.height / box.height);
+  return Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
+}
+
 async function pixel(page, x, y) {
-  return page.$eval('#keyboards', (canvas, px, py) => Array.from(canvas.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+  return page.evaluate(`(${canvasPixel})(${x}, ${y})`);
 }
 
 // Waits until the page has drawn the colour at a client point; fails with the colour it has.
 async function waitForPixel(page, x, y, colour, what) {
-  await waitUntil(page, (px, py, c) => {
-    const d = document.getElementById('keyboards').getContext('2d').getImageData(px, py, 1, 1).data;
-    return d[0] === c[0] && d[1] === c[1] && d[2] === c[2];
-  }, { timeout: 5000, what }, x, y, colour).catch(() => {});
+  await waitUntil(page, `((d, c) => d[0] === c[0] && d[1] === c[1] && d[2] === c[2])((${canvasPixel})(${x}, ${y}), ${JSON.stringify(colour)})`,
+    { timeout: 5000, what }).catch(() => {});
   assert.deepEqual(await pixel(page, x, y), colour, what);
 }
 
 before(async () => {
   server = await serve(path.resolve(site));
   origin = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${fs.mkdtempSync(path.join(work, 'profile-'))}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args, protocolTimeout: 60000 });
-  // The record box's download stays in the page; nothing is saved to disk.
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  browser = await launchChromium(work);
 });
 
 after(async () => {
@@ -941,6 +912,9 @@ describe('the keyboards for every user', () => {
       const wrong = [];
       for (let row = 0; row < 3; ++row) {
         for (let note = 9; note <= 96; ++note) {
+          // The strip scrolls sideways where the page is narrower than the keys.
+          document.querySelectorAll('[role=group]')[row].querySelectorAll('[role=button]')[note - 9]
+            .scrollIntoView({ block: 'nearest', inline: 'nearest' });
           const [x, y] = window.dorvaneTestKeyCentre(row, note);
           const hit = document.elementFromPoint(x, y);
           if (hit?.getAttribute('aria-label') !== document.querySelectorAll('[role=group]')[row]
@@ -1217,19 +1191,24 @@ describe('the meter and the scope', () => {
   });
 });
 
-test('the sliders show their values in their units and as dorvane-render\'s options', async () => {
-  const page = await openPage('seed=1');
+test('the sliders show their values in their units beside them and as dorvane-render\'s options', async () => {
+  const page = await openPage('seed=1&lang=en');
   const valueOf = (id) => page.$eval(`#c${id}`, (range) => [range.getAttribute('aria-valuetext'),
-    document.getElementById(`value${range.id.slice(1)}`).textContent]);
-  const cases = [[1405, null, '0.20 s (--release 20)'], [1405, 55, '0.55 s (--release 55)'],
-    [1303, 5, '-2 octaves (--octave -2)'], [1308, 150, '1.50 semitones (--fm-depth 150)'], [1201, 25, '25 % (--duty 25)']];
-  for (const [id, position, text] of cases) {
+    range.nextElementSibling.id === `value${range.id.slice(1)}` ? range.nextElementSibling.textContent : null,
+    range.nextElementSibling.title]);
+  const cases = [[1405, null, '0.20 s', '--release 20'], [1405, 55, '0.55 s', '--release 55'],
+    [1303, 5, '-2 octaves', '--octave -2'], [1308, 150, '1.50 semitones', '--fm-depth 150'], [1201, 25, '25 %', '--duty 25']];
+  for (const [id, position, value, option] of cases) {
     if (position !== null) await setRange(page, id, position);
-    assert.deepEqual(await valueOf(id), [text, text]);
+    const text = `${value} (${option})`;
+    assert.deepEqual(await valueOf(id), [text, value, text]);
   }
-  // The names the panel gives its controls stay.
-  assert.equal(await page.$eval('#c1308', (range) => range.getAttribute('aria-label')), '周波数変調 レベル');
+  assert.equal(await page.$eval('#c1308', (range) => range.getAttribute('aria-label')), 'FM depth');
   await page.close();
+  // In Japanese, the names the window gives its controls.
+  const ja = await openPage('seed=1&lang=ja');
+  assert.equal(await ja.$eval('#c1308', (range) => range.getAttribute('aria-label')), '周波数変調 レベル');
+  await ja.close();
 });
 
 test('a recording whose writes fail clears the record box, says so and offers no file as whole', async () => {
