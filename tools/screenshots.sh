@@ -22,12 +22,7 @@ cmake --build --preset web -j 3 --target dorvane-web
 mkdir -p doc/images
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dorvane-screenshots.XXXXXX")
-server=
-stop() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop EXIT
+trap 'rm -rf "$work"' EXIT
 
 # The sound and the score the pictures show: a square wave with FM and AM keys lit, a tune with
 # markers. The chord held: C, E and G of the row Q (C at Q, E at T, G at I).
@@ -67,10 +62,7 @@ finally:
 print("wrote " + os.environ["OUT"])
 WINDOW
 
-# ---- The page, served on a free port of this machine only.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/site >/dev/null 2>&1 &
-server=$!
+# ---- The page, served and opened as the page's tests do (tests/web/chromium.mjs).
 # The shared address as "Share" makes it: the sound file, a zero byte and the score, deflated,
 # in base64url without padding.
 fragment=$(SOUND_FILE=$work/sound.json SCORE=$score python3 -c '
@@ -81,38 +73,33 @@ z = zlib.compressobj(9, zlib.DEFLATED, -15)
 print(base64.urlsafe_b64encode(z.compress(text) + z.flush()).decode().rstrip("="))')
 
 cd tests/web
-ADDRESS="http://127.0.0.1:$port/index.html?seed=1#dorvane=$fragment" SCORE=$score PROFILE=$work/profile \
-  IMAGES=$top/doc/images node --input-type=module - <<'PAGE'
-import { execFileSync } from 'node:child_process';
+SITE=$top/build/web/site FRAGMENT=$fragment SCORE=$score WORK=$work IMAGES=$top/doc/images \
+  node --input-type=module - <<'PAGE'
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, serve } from './chromium.mjs';
 
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${process.env.PROFILE}`, '--hide-scrollbars'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const browser = await puppeteer.launch({ executablePath, headless: true, args });
+const server = await serve(process.env.SITE);
+const address = `http://127.0.0.1:${server.address().port}/index.html?seed=1#dorvane=${process.env.FRAGMENT}`;
+const browser = await launchChromium(process.env.WORK);
 try {
   const sizes = [['page-desktop.png', { width: 1366, height: 768 }],
     ['page-phone.png', { width: 390, height: 844, isMobile: true, hasTouch: true }]];
   for (const [name, viewport] of sizes) {
     const page = await browser.newPage();
     await page.setViewport({ deviceScaleFactor: 1, ...viewport });
-    // Give a server that is still starting a moment.
-    for (let i = 0; ; ++i) {
-      try { await page.goto(process.env.ADDRESS, { waitUntil: 'load' }); break; } catch (e) { if (i === 50) throw e; }
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await page.goto(address, { waitUntil: 'load' });
     await page.waitForFunction((s) => document.getElementById('c1501')?.value === s, { timeout: 20000 }, process.env.SCORE);
     const input = await page.createCDPSession();
-    for (const code of ['KeyQ', 'KeyT', 'KeyI']) await input.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code, key: '' });
+    const chord = ['KeyQ', 'KeyT', 'KeyI'];
+    for (const code of chord) await input.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code, key: '' });
     await new Promise((r) => setTimeout(r, 1000));
     await page.screenshot({ path: path.join(process.env.IMAGES, name) });
-    for (const code of ['KeyQ', 'KeyT', 'KeyI']) await input.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: '' });
+    for (const code of chord) await input.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: '' });
     await page.close();
     console.log(`wrote ${path.join(process.env.IMAGES, name)}`);
   }
 } finally {
   await browser.close();
+  server.close();
 }
 PAGE
