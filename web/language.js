@@ -22,8 +22,12 @@ export const currentLanguage = () => language.current;
 
 function show(element, attribute, texts) {
   const text = texts[language.current] ?? texts.en;
-  if (attribute === null) element.textContent = text;
-  else element.setAttribute(attribute, text);
+  // Only a text that changes is set: the page's first paint stays as it is.
+  if (attribute === null) {
+    if (element.textContent !== text) element.textContent = text;
+  } else if (element.getAttribute(attribute) !== text) {
+    element.setAttribute(attribute, text);
+  }
 }
 
 function applyLanguage() {

@@ -1,6 +1,8 @@
-// MIDI input: the page asks for Web MIDI (without system exclusive) as it loads, and once more at
-// the first click or key if that was refused, as some browsers want a gesture. Every input is
-// listened to; its messages go to the worklet, whose core applies them by the program's rule.
+// MIDI input: the page asks for Web MIDI (without system exclusive) as it loads where the browser
+// has already allowed it, and at the first click or key otherwise (or again, if it was refused
+// then), so that no permission prompt greets a visitor who has not touched the page yet. Where
+// the browser has refused it for this site, that is said at once. Every input is listened to; its
+// messages go to the worklet, whose core applies them by the program's rule.
 import { $, post, startSound } from './state.js';
 
 const midi = { access: null, asking: false };
@@ -36,14 +38,28 @@ async function askForMidi(state) {
     access.onstatechange = () => listenToMidi(state, access);
     listenToMidi(state, access);
   } catch (error) {
-    status.textContent = 'Web MIDI access was refused, so a MIDI keyboard cannot play Dorvane here.';
+    status.textContent = refused;
   } finally {
     midi.asking = false;
   }
 }
 
-export function setUpMidiInputs(state) {
-  askForMidi(state);
+const refused = 'Web MIDI access was refused, so a MIDI keyboard cannot play Dorvane here.';
+
+// The browser's standing answer for this site: 'granted', 'denied', or 'prompt' (also where it
+// cannot tell).
+async function midiPermission() {
+  try {
+    return (await navigator.permissions.query({ name: 'midi', sysex: false })).state;
+  } catch (error) {
+    return 'prompt';
+  }
+}
+
+export async function setUpMidiInputs(state) {
+  const permission = typeof navigator.requestMIDIAccess === 'function' ? await midiPermission() : 'granted';
+  if (permission === 'granted') askForMidi(state);
+  else if (permission === 'denied') $('midiInputs').textContent = refused;
   const again = () => {
     if (midi.access !== null) return;
     askForMidi(state);

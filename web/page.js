@@ -3,7 +3,6 @@
 // between two refills; the worklet sends back the lit keys, the status text and the recordings.
 // Each part of the page is a module of its own with a setup function; what they share is the
 // record of state.js, handed to each.
-import createDorvaneCore from './dorvane-core.js';
 import { $, makeState } from './state.js';
 import { buildPanel, setUpPanel, showControls } from './panel.js';
 import { followPlayback, markSounding, setUpScoreBox, showMarker } from './score_box.js';
@@ -94,10 +93,15 @@ async function startAudio(state, module) {
 }
 
 async function main(state) {
-  // Once visited, the page plays offline (service-worker.js).
-  navigator.serviceWorker?.register('service-worker.js').catch((error) => console.warn(`No offline use: ${error}`));
   setUpLanguage();
   setUpHelp();
+  // The core is fetched once the page has been drawn, so that its heading and text show at once
+  // (or after a tenth of a second, in a tab behind another one, which draws nothing).
+  await new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);
+  });
+  const { default: createDorvaneCore } = await import('./dorvane-core.js');
   const response = await fetch('dorvane-core.wasm');
   const module = await WebAssembly.compile(await response.arrayBuffer());
   // The page's own instance only reads the fixed tables (panel, trackbars, key rectangles).
@@ -117,6 +121,7 @@ async function main(state) {
   setUpComputerKeys(state);
   setUpMidiFiles(state);
   buildKeyButtons(state);
+  document.body.classList.remove('loading');
   setUpMidiInputs(state);
   setUpSoundFiles(state);
   if (state.hooks !== null) window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);
@@ -126,5 +131,10 @@ async function main(state) {
 
 const state = makeState();
 main(state).catch((error) => {
+  document.body.classList.remove('loading');
   state.notice.textContent = `Dorvane could not start: ${error}`;
+}).finally(() => {
+  // Once visited, the page works offline (service-worker.js). Its copies are fetched once the page
+  // has started, so that they do not hold up the first visit.
+  navigator.serviceWorker?.register('service-worker.js').catch((error) => console.warn(`No offline use: ${error}`));
 });

@@ -1355,6 +1355,11 @@ function fakeMidi(answer, inputNames) {
     },
   };
   window.fakeMidi = fake;
+  // The browser's standing answer for the site: allowed, refused, or to be asked ('prompt').
+  const standing = { grant: 'granted', refuse: 'denied', prompt: 'prompt' }[answer] ?? 'prompt';
+  const query = navigator.permissions.query.bind(navigator.permissions);
+  navigator.permissions.query = (descriptor) =>
+    (descriptor?.name === 'midi' ? Promise.resolve({ state: standing }) : query(descriptor));
   inputNames.forEach((name, i) => fake.plug(String(i + 1), name));
   if (answer === 'missing') {
     delete Navigator.prototype.requestMIDIAccess;
@@ -1404,6 +1409,19 @@ describe('MIDI input', () => {
     await waitUntil(page, () => window.dorvaneTest.flags?.[48] === 1, { timeout: 5000 });
     await page.evaluate(() => window.fakeMidi.unplug('a'));
     assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Piano');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('where the browser would ask, the page asks at the first key, not as it loads', async () => {
+    const page = await openPage('seed=1', { init: `(${fakeMidi})('prompt', ['Fake Keys'])` });
+    await sleep(300);
+    assert.deepEqual(await page.evaluate(() => window.fakeMidi.requests), [], 'no request as the page loads');
+    await pressKey(page, 'KeyZ', true);
+    await waitUntil(page, () => window.dorvaneTest.midiInputs !== null, { timeout: 5000 });
+    await pressKey(page, 'KeyZ', false);
+    assert.deepEqual(await page.evaluate(() => window.fakeMidi.requests), [{ sysex: false }]);
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Fake Keys');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
