@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The user's guide (doc/*.md) as man pages and as HTML, from the small Markdown subset it is written
 in: "#" to "###" headings, paragraphs, "-" and "1." lists (continued by indented lines), tables of
-"|" rows, fenced and indented code blocks, pictures on a line of their own (![text](file.png), put into
+"|" rows, fenced and indented code blocks (a fence "```file NAME" holds a file the reader saves as
+NAME), pictures on a line of their own (![text](file.png), put into
 the HTML whole as data and left out of the man pages), and `code`, **bold**, *italic* and
 [text](target) inline.
 
@@ -106,7 +107,11 @@ def blocks(text):
                 j += 1
             body = "\n".join(lines[i + 1:j])
             kind = info[0] if info else ""
-            out.append(("code", body if body else "(an empty score)"))
+            if kind == "file" and len(info) == 2:
+                # A file the reader saves under that name, for the commands after it.
+                out.append(("file", (info[1], body)))
+            else:
+                out.append(("code", body if body else "(an empty score)"))
             if kind == "score" and "refused" in info:
                 out.append(("para", "(refused)"))
             i = j + 1
@@ -194,9 +199,10 @@ def man(name, section, summary, version, files):
                 out.append('%s "%s"' % (request, roff_inline(title.upper() if level == 1 else title)))
             elif kind == "para":
                 out += [".PP", roff_line(roff_inline(payload))]
-            elif kind == "code":
+            elif kind in ("code", "file"):
+                text = payload if kind == "code" else payload[1]
                 out += [".PP", ".RS 4", ".nf"]
-                out += [roff_line(roff_text(l)) for l in payload.split("\n")]
+                out += [roff_line(roff_text(l)) for l in text.split("\n")]
                 out += [".fi", ".RE"]
             elif kind == "list":
                 ordered, items = payload
@@ -259,6 +265,8 @@ def fragment(files, system):
                 out.append("<p>%s</p>" % html_inline(payload, anchors))
             elif kind == "code":
                 out.append("<pre>%s</pre>" % html.escape(payload, quote=False))
+            elif kind == "file":
+                out.append('<pre data-file="%s">%s</pre>' % (html.escape(payload[0]), html.escape(payload[1], quote=False)))
             elif kind == "picture":
                 alt, target = payload
                 with open(os.path.join(os.path.dirname(path), target), "rb") as f:

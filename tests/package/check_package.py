@@ -4,8 +4,8 @@
   check_package.py wave FILE MIN_SECONDS a WAV file of the renderer: Python's wave module reads it,
                                          16-bit stereo at 192000 Hz, whole buffers, not silent
   check_package.py zip ZIP DIR VERSION  unpacks ZIP into the empty DIR and checks what it holds
-  check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the command lines of the
-                                         guide.html's renderer examples in cmd.exe under Wine
+  check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the renderer's command lines
+                                         of every chapter of guide.html in cmd.exe under Wine
   check_package.py help-examples DIR    runs the examples of dorvane-render.exe --help in DIR that
                                          need no other file, in cmd.exe under Wine
   check_package.py man DIR              the man pages made in DIR keep the Linux instructions
@@ -104,7 +104,13 @@ COMMAND = re.compile(r"(>\S+ )?(dorvane-render\.exe|dorvane\.exe|echo)( |$)")
 
 
 def guide_blocks(text):
-    return [html.unescape(b) for b in re.findall(r"<pre>(.*?)</pre>", text, re.S)]
+    return [body for _name, body in guide_files_and_blocks(text)]
+
+
+def guide_files_and_blocks(text):
+    """The code blocks in order, each as (the file name a block of a file to save has, or None; text)."""
+    return [(html.unescape(name) if name else None, html.unescape(body))
+            for name, body in re.findall(r'<pre(?: data-file="([^"]*)")?>(.*?)</pre>', text, re.S)]
 
 
 def check_guide(path):
@@ -164,14 +170,22 @@ def cmd(folder, line):
 
 
 def guide_commands(folder):
-    """The renderer's examples of the zip's guide, run in order as a user in a command prompt runs
-    them, each printing the lines the guide shows after it. Not run: pipes into other programs."""
+    """The renderer's examples of every chapter of the zip's guide, run in order as a user in a
+    command prompt runs them, each printing the lines the guide shows after it; a file the guide
+    gives to save is saved first, and song.mid stands for the reader's own MIDI file. Not run: pipes
+    into other programs, and the window (dorvane.exe)."""
     with open(os.path.join(folder, "guide.html"), encoding="utf-8") as f:
         guide = f.read()
-    section = guide[guide.index('<h1 id="the-renderer">'):]
-    section = section[:section.index("<h1", 1)]
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "doc"))
+    from guide_commands_test import song_mid
+    with open(os.path.join(folder, "song.mid"), "wb") as f:
+        f.write(song_mid())
     ran = 0
-    for block in guide_blocks(section):
+    for name, block in guide_files_and_blocks(guide):
+        if name is not None:
+            with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\r\n") as f:
+                f.write(block + "\n")
+            continue
         lines = block.split("\n")
         for i, line in enumerate(lines):
             if not COMMAND.match(line):
@@ -184,16 +198,22 @@ def guide_commands(folder):
             if re.search(r"\| (?!dorvane-render\.exe)", line):
                 print("not run (another program): " + line)
                 continue
+            if line.startswith("dorvane.exe"):
+                print("not run (the window): " + line)
+                continue
             status, said = cmd(folder, line)
-            refused = any(l.startswith("dorvane-render: ") for l in shown)
+            refused = any(l.startswith("dorvane-render: ") or ": error: " in l for l in shown)
             if (status != 0) != refused:
                 fail("%s: status %d in cmd.exe: %s" % (line, status, said))
             for expected in shown:
                 if expected not in said.split("\n"):
                     fail("%s: printed %r, not the guide's %r" % (line, said, expected))
+            m = re.search(r" -o (\S+\.wav)( |$)", line)
+            if status == 0 and m:
+                check_wave(os.path.join(folder, m.group(1)), 0.01)
             print("ran: " + line)
             ran += 1
-    if ran < 5:
+    if ran < 20:
         fail("only %d of the guide's renderer examples ran" % ran)
 
 
