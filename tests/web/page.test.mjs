@@ -169,6 +169,22 @@ describe('the layout', () => {
   });
 });
 
+test('without ?lang the labels follow the browser\'s first language', async () => {
+  for (const [languages, expected] of [[['ja-JP', 'en'], 'ja'], [['en-GB', 'ja'], 'en'], [['de'], 'en'], [['ja'], 'ja']]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => list });
+      Object.defineProperty(Navigator.prototype, 'language', { get: () => list[0] });
+    }, languages);
+    await page.goto(`${origin}/index.html?test&seed=1`, { waitUntil: 'load' });
+    await waitUntil(page, () => window.dorvaneTest.ready, { timeout: 20000 });
+    const shown = await page.evaluate(() => [document.documentElement.lang, document.getElementById('c1303').getAttribute('aria-label')]);
+    assert.deepEqual(shown, [expected, expected === 'ja' ? 'オシレータ オクターブ' : 'Oscillator octave'], languages.join(','));
+    await context.close();
+  }
+});
+
 describe('accessibility', () => {
   for (const size of [sizes[2], sizes[0]]) {
     for (const lang of ['en', 'ja']) {
