@@ -301,6 +301,28 @@ test('once visited, the page loads, plays, records and shows the guide with the 
   await page.closeAll();
 });
 
+test('a new build\'s service worker replaces the old one\'s cache', async () => {
+  // The same site, but for the version its worker is built with.
+  const rewrite = { bytes: (name, bytes) => bytes };
+  const own = await serve(site, { rewrite });
+  const page = await openAt(sizes[2], 'en', { at: `http://127.0.0.1:${own.address().port}` });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const names = () => page.evaluate(() => caches.keys());
+  const [first] = await names();
+  assert.match(first, /^dorvane-[0-9a-f]{16}$/);
+  assert.deepEqual(await names(), [first]);
+  rewrite.bytes = (name, bytes) => (name === 'service-worker.js'
+    ? Buffer.from(bytes.toString('utf8').replace(/const Version = '[0-9a-f]+';/, "const Version = 'feedfacefeedface';")) : bytes);
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await waitUntil(page, async () => {
+    const keys = await caches.keys();
+    return keys.length === 1 && keys[0] === 'dorvane-feedfacefeedface';
+  }, { timeout: 20000, polling: 100, what: 'the new cache alone' });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+  own.close();
+});
+
 test('Chromium finds the page installable', async () => {
   const page = await openAt(sizes[2], 'en', { incognito: false });
   await page.evaluate(() => navigator.serviceWorker.ready);
