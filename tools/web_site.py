@@ -57,6 +57,9 @@ def png(pixels):
 
 
 def main(argv):
+    if len(argv) == 2 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
+        return 0
     if len(argv) == 3 and argv[1] == "icons":
         for size in (192, 512):
             with open(f"{argv[2]}/icon-{size}.png", "wb") as f:
