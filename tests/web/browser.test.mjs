@@ -502,7 +502,7 @@ describe('sound files and shared addresses', () => {
       ['dorvane=AAA*', 'the shared address: damaged (a character that base64url does not have at position 12 after the #)'],
       ['dorvane=AAAA', 'the shared address: damaged (its data does not decompress)'],
       // A sound of a later version, deflated: {"dorvane-sound": 2} then a zero byte and "c".
-      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMKplSAYA', 'the shared address: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1'],
+      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMK5lSAYA', 'the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2'],
       // A score of bytes that are not UTF-8, and one longer than the box.
       [fragmentOf(shareText('cde\xff')), 'the shared address: its score is not UTF-8 text (its byte 4 is part of no character)'],
       [fragmentOf(shareText('c'.repeat(32768))), 'the shared address: its score is longer than the score box\'s 32767 characters'],

@@ -185,8 +185,8 @@ TEST_F(SoundFilesTest, ARefusedFileChangesNothingAndSaysWhy)
     const Case cases[] = {
         {"range.json", R"({"dorvane-sound": 1, "wave": "sine", "controls": {"duty": 150}})",
          ": controls.duty: 150 is not a whole number from 1 to 99"},
-        {"newer.json", R"({"dorvane-sound": 2})",
-         ": dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1"},
+        {"newer.json", R"({"dorvane-sound": 3})",
+         ": dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2"},
         {"broken.json", "{\"dorvane-sound\": 1, \"fm-keys\": [60,", ": not a sound file: not JSON (line 1, column 37)"},
     };
     for (const Case& c : cases) {
@@ -255,7 +255,7 @@ TEST_F(SoundFilesTest, ADroppedFileIsASoundOrAScore)
     const std::pair<std::string, std::string> refusals[] = {
         {large, large + ": larger than 16 MiB (16777216 bytes), the most a MIDI file may hold"},
         {longName, longName + ": " + std::string(40, 'k') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
-                                                          "am-wave, controls, fm-keys, am-keys)"},
+                                                          "am-wave, name, description, controls, fm-keys, am-keys)"},
     };
     for (const auto& r : refusals) {
         Drop(r.first);
