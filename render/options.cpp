@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/message_text.h"
 #include "app/synth_state.h"
 #include "synth/block_builds.h"
 #include "platform/platform.h"
@@ -187,37 +188,11 @@ const RenderOption* FindOption(const char* name)
     return nullptr;
 }
 
-// The number of one-character edits (a character put in, left out or changed, or two neighbours
-// swapped) that turn a into b; at most 32 characters of each are compared.
-int EditDistance(const char* a, const char* b)
-{
-    constexpr std::size_t Most = 32;
-    const std::size_t m = std::strlen(a) < Most ? std::strlen(a) : Most;
-    const std::size_t n = std::strlen(b) < Most ? std::strlen(b) : Most;
-    int d[Most + 1][Most + 1];
-    for (std::size_t i = 0; i <= m; ++i)
-        d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= n; ++j)
-        d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= m; ++i) {
-        for (std::size_t j = 1; j <= n; ++j) {
-            const int changed = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            int best = d[i - 1][j] + 1 < d[i][j - 1] + 1 ? d[i - 1][j] + 1 : d[i][j - 1] + 1;
-            best = changed < best ? changed : best;
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && d[i - 2][j - 2] + 1 < best)
-                best = d[i - 2][j - 2] + 1;
-            d[i][j] = best;
-        }
-    }
-    return d[m][n];
-}
-
 // The option name nearest to a mistyped one, or null when none is near: within one edit, or one
 // for every three characters of a longer name; the first of the table on a tie.
 const char* NearestOptionName(const char* name)
 {
-    const std::size_t length = std::strlen(name);
-    int nearestDistance = (length / 3 > 1 ? static_cast<int>(length / 3) : 1) + 1;
+    int nearestDistance = NearDistanceLimit(std::strlen(name)) + 1;
     const char* nearest = nullptr;
     auto consider = [&](const char* candidate) {
         const int distance = EditDistance(name, candidate);
