@@ -29,15 +29,7 @@ set(dorvane_packaging_dir ${CMAKE_SOURCE_DIR}/cmake/packaging)
 set(dorvane_packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 # The user's guide (doc/), turned into HTML and man pages by tools/guide.py.
-set(dorvane_doc ${CMAKE_SOURCE_DIR}/doc)
-set(dorvane_guide_files ${dorvane_doc}/guide.md ${dorvane_doc}/window.md ${dorvane_doc}/score.md
-    ${dorvane_doc}/render.md ${dorvane_doc}/troubleshooting.md)
-set(dorvane_guide_tool ${CMAKE_SOURCE_DIR}/tools/guide.py)
-find_program(DORVANE_GUIDE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(DORVANE_GUIDE_PYTHON NAMES python3)
-if(NOT DORVANE_GUIDE_PYTHON)
-  message(FATAL_ERROR "python3 is needed to make the user's guide for the packages (Debian package python3; bash tools/setup.sh installs it)")
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/guide.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -57,7 +49,7 @@ if(WIN32)
   add_custom_command(
     OUTPUT ${dorvane_packaging_out}/guide.html
     COMMAND ${DORVANE_GUIDE_PYTHON} ${dorvane_guide_tool} html ${PROJECT_VERSION}
-            ${dorvane_packaging_out}/guide.html ${dorvane_guide_files}
+            ${dorvane_packaging_out}/guide.html
     DEPENDS ${dorvane_guide_tool} ${dorvane_guide_files}
     VERBATIM)
   add_custom_target(dorvane-guide ALL DEPENDS ${dorvane_packaging_out}/guide.html)
@@ -95,24 +87,22 @@ else()
     install(CODE "message(FATAL_ERROR \"x86_64-w64-mingw32-strip is needed to strip dorvane.exe (Debian package binutils-mingw-w64-x86-64; bash tools/setup.sh installs it)\")")
   endif()
 
-  # The man pages, made from the guide: the window and its launcher, the renderer, the notation.
+  # The man pages, made from the guide's chapters as tools/guide.py lists them for each.
   set(man_pages)
-  function(dorvane_man_page name section summary)
-    list(TRANSFORM ARGN PREPEND ${dorvane_doc}/ OUTPUT_VARIABLE sources)
+  foreach(entry ${dorvane_man_pages})
+    string(REPLACE " " ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 section)
     set(man_page ${dorvane_packaging_out}/${name}.${section})
     add_custom_command(
       OUTPUT ${man_page}.gz
-      COMMAND ${DORVANE_GUIDE_PYTHON} ${dorvane_guide_tool} man ${name} ${section} ${summary}
-              ${PROJECT_VERSION} ${man_page} ${sources}
+      COMMAND ${DORVANE_GUIDE_PYTHON} ${dorvane_guide_tool} man ${name} ${PROJECT_VERSION} ${man_page}
       COMMAND gzip -9nf ${man_page}
-      DEPENDS ${dorvane_guide_tool} ${sources}
+      DEPENDS ${dorvane_guide_tool} ${dorvane_guide_files}
       VERBATIM)
-    set(man_pages ${man_pages} ${man_page}.gz PARENT_SCOPE)
+    list(APPEND man_pages ${man_page}.gz)
     install(FILES ${man_page}.gz DESTINATION share/man/man${section})
-  endfunction()
-  dorvane_man_page(dorvane 1 "synthesizer with a score player, under Wine" window.md troubleshooting.md)
-  dorvane_man_page(dorvane-render 1 "play a score on the synthesizer and write it to a sound file" render.md)
-  dorvane_man_page(dorvane-score 7 "the score notation of the Dorvane synthesizer" score.md)
+  endforeach()
   add_custom_target(dorvane-man ALL DEPENDS ${man_pages})
 
   # /usr/share/doc/dorvane: the copyright with the licence, and the changelog as a native

@@ -7,17 +7,46 @@ Text for one system only sits between a line "<!-- windows -->" or "<!-- linux -
 "<!-- end -->": the Windows zip's HTML page takes the first, the Debian package's man pages and the
 page's Help (served from a clone on Linux) the second; every other line is in all of them.
 
+The chapters, and which of them each man page holds, are listed once below (CHAPTERS, MAN_PAGES);
+a new chapter is added there and the builds pick it up.
+
 Usage:
-  guide.py man NAME SECTION SUMMARY VERSION OUT FILE.md...   one man page of the files, in order
-  guide.py html VERSION OUT FILE.md...                        one HTML page of the files, in order,
-                                                              for the Windows zip
-  guide.py fragment OUT FILE.md...                            the same without <html> around it,
-                                                              for the page's Help
+  guide.py chapters                                          the chapters' paths, in order, one a line
+  guide.py man-pages                                         the man pages, "NAME SECTION" a line
+  guide.py man NAME VERSION OUT                              the man page NAME of its chapters
+  guide.py html VERSION OUT                                  one HTML page of every chapter, for the
+                                                             Windows zip
+  guide.py fragment OUT                                      the same without <html> around it, for
+                                                             the page's Help
+  guide.py man NAME SECTION SUMMARY VERSION OUT FILE.md...   a man page of other files, in order
+  guide.py html VERSION OUT FILE.md...                       an HTML page of other files
+  guide.py fragment OUT FILE.md...                           a fragment of other files
 """
 import html
 import os
 import re
 import sys
+
+DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "doc")
+
+# The guide's chapters in reading order, as the zip's guide.html and the page's Help show them.
+CHAPTERS = ("guide.md", "window.md", "midi-keyboard.md", "score.md", "midi-files.md", "sounds.md",
+            "render.md", "page.md", "plugin.md", "troubleshooting.md", "recipes.md")
+
+# The Debian package's man pages: name, section, summary, chapters.
+MAN_PAGES = (
+    ("dorvane", "1", "synthesizer with a score player, under Wine",
+     ("guide.md", "window.md", "midi-keyboard.md", "midi-files.md", "sounds.md", "page.md", "plugin.md",
+      "troubleshooting.md", "recipes.md")),
+    ("dorvane-render", "1", "play a score on the synthesizer and write it to a sound file",
+     ("render.md", "midi-files.md", "sounds.md", "midi-keyboard.md")),
+    ("dorvane-score", "7", "the score notation of the Dorvane synthesizer", ("score.md",)),
+)
+
+
+def chapter_paths(names):
+    return [os.path.normpath(os.path.join(DOC, n)) for n in names]
+
 
 INLINE = re.compile(r"`([^`]+)`|\*\*(.+?)\*\*|\*([^*\s][^*]*?)\*|\[([^\]]+)\]\(([^)]+)\)")
 
@@ -208,6 +237,10 @@ def fragment(files, system):
         titles = [p[1] for k, p in b if k == "heading" and p[0] == 1]
         if titles:
             anchors[os.path.basename(path)] = "#" + slug(titles[0])
+        # A link into another chapter's section is a link into the one page.
+        for k, p in b:
+            if k == "heading":
+                anchors[os.path.basename(path) + "#" + slug(p[1])] = "#" + slug(p[1])
     out = []
     for b in parsed:
         for kind, payload in b:
@@ -248,8 +281,20 @@ def write(path, text):
 
 
 def main(argv):
+    pages = {p[0]: p for p in MAN_PAGES}
     if argv[:1] in (["-h"], ["--help"]):
         print(__doc__.strip("\n"))
+    elif argv == ["chapters"]:
+        print("\n".join(chapter_paths(CHAPTERS)))
+    elif argv == ["man-pages"]:
+        print("\n".join("%s %s" % (p[0], p[1]) for p in MAN_PAGES))
+    elif len(argv) == 4 and argv[0] == "man" and argv[1] in pages:
+        name, section, summary, chapters = pages[argv[1]]
+        write(argv[3], man(name, section, summary, argv[2], chapter_paths(chapters)))
+    elif len(argv) == 3 and argv[0] == "html":
+        write(argv[2], page(argv[1], chapter_paths(CHAPTERS), "windows"))
+    elif len(argv) == 2 and argv[0] == "fragment":
+        write(argv[1], fragment(chapter_paths(CHAPTERS), "linux"))
     elif len(argv) >= 7 and argv[0] == "man":
         _, name, section, summary, version, out = argv[:6]
         write(out, man(name, section, summary, version, argv[6:]))

@@ -1,4 +1,4 @@
-"""The guide's "Playing from a MIDI keyboard" against the MIDI rule that the window, the page and
+"""The guide's chapter "Playing from a MIDI keyboard" against the MIDI rule that the window, the page and
 the renderer share: every kind of message the rule tells apart, and every controller it acts on,
 is in the chapter's tables.
 
@@ -12,7 +12,7 @@ Usage: guide_midi_test.py MIDI_RULE.h MIDI_RULE.cpp GUIDE.md...
 import re
 import sys
 
-HEADING = "## Playing from a MIDI keyboard"
+HEADING = "# Playing from a MIDI keyboard"
 
 
 def words(name):
@@ -40,14 +40,15 @@ def rule(header, source):
 
 
 def chapter(paths):
+    """The chapter's text, from its heading to the next chapter's."""
     for path in paths:
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        start = text.find("\n" + HEADING + "\n")
-        if start >= 0:
-            end = re.search(r"^## ", text[start + len(HEADING) + 2:], re.M)
-            return path, text[start:start + len(HEADING) + 2 + end.start()] if end else text[start:]
-    sys.exit("no guide file holds the section \"%s\"" % HEADING)
+        m = re.search("^" + re.escape(HEADING) + "\n", text, re.M)
+        if m:
+            end = re.search(r"^# ", text[m.end():], re.M)
+            return path, text[m.start():m.end() + end.start()] if end else text[m.start():]
+    sys.exit("no guide file holds the chapter \"%s\"" % HEADING)
 
 
 def main(argv):
@@ -66,11 +67,11 @@ def main(argv):
         # A control change is named by its controllers, "CC64"; the word stands in the text.
         where = plain(text) if status == 0xB0 else first
         if kind not in where:
-            problems.append("%s: the message %s (status %02X) is not in the section" % (path, kind, status))
+            problems.append("%s: the message %s (status %02X) is not in the chapter" % (path, kind, status))
     for n in sorted(controllers - named):
-        problems.append("%s: CC%d is not in the section's tables" % (path, n))
+        problems.append("%s: CC%d is not in the chapter's tables" % (path, n))
     for n in sorted(named - controllers):
-        problems.append("%s: CC%d is in the section but the MIDI rule ignores it" % (path, n))
+        problems.append("%s: CC%d is in the chapter but the MIDI rule ignores it" % (path, n))
     for p in problems:
         print(p, file=sys.stderr)
     print("%d message kinds, %d controllers; %d problems" % (len(kinds), len(controllers), len(problems)))

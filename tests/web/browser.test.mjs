@@ -656,7 +656,8 @@ test('the Help button is reached by keyboard and shows the guide, and Escape hid
   assert.equal(shown.focus, 'help');
   assert.equal(shown.expanded, 'true');
   assert.deepEqual(shown.headings,
-    ["Dorvane user's guide", 'The window', 'The score notation', 'The renderer', 'Troubleshooting']);
+    ["Dorvane user's guide", 'The window', 'Playing from a MIDI keyboard', 'The score notation', 'MIDI files',
+      'Sounds', 'The renderer', 'The page', 'The plugin', 'Troubleshooting', 'Recipes']);
   assert.ok(shown.text.includes('IDEOGRAPHIC SPACE'));
   // Keys typed in the guide play nothing.
   await pressKey(page, 'KeyQ', true);
