@@ -14,7 +14,7 @@ here, with nothing of the program's own code:
 Checked: no sound is silent (RMS above -45 dBFS); no sound reaches its ceiling (the level
 control's 32767 x 2^((level - 100) / 10)) unless its overdrive control is above 500, the gain
 above 1 that marks an overdrive sound; no two sounds lie closer than DISTANCE_THRESHOLD; every sound
-has a name and a description; and the guide's table of the bank (between the two marker comments
+has a name and a description; the guide shows the phrase; and the guide's table of the bank (between the two marker comments
 in the guide file given) is the one these figures make.
 
     bank_figures.py DORVANE_RENDER SOUNDS_DIR GUIDE_FILE [--write]
@@ -248,6 +248,9 @@ def main():
 
     made = table(sounds)
     guide = open(guide_path, encoding="utf-8").read()
+    phrase_text = open(phrase, encoding="utf-8").read().strip()
+    if "\n" + phrase_text + "\n" not in guide:
+        failures.append(f"{guide_path}: the phrase {phrase_text!r} of {phrase} is not shown")
     begin, end = guide.find(TABLE_BEGIN), guide.find(TABLE_END)
     if begin < 0 or end < 0:
         failures.append(f"{guide_path}: no table of the factory sounds between its marker comments")
