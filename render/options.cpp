@@ -1,5 +1,6 @@
 #include "render/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "synth/block_builds.h"
 #include "platform/platform.h"
 #include "render/program.h"
+#include "sound/bank.h"
 #include "version.h"
 
 namespace {
@@ -33,6 +35,7 @@ enum OptionKind {
     IsaOption,
     HelpOption,
     VersionOption,
+    ListSoundsOption,
 };
 
 // One option: its name after "--", what it sets, and its entry in the usage text. The entry is
@@ -83,7 +86,10 @@ const RenderOption renderOptions[] = {
     {"am-keys", KeysOption, AmplitudeModulation, "--am-keys LIST", "the same for the AM keyboard", false, ""},
     {"sound", SoundOption, 0, "--sound FILE",
      "a sound file applied first: its waveforms, trackbars and keys, as the\nwindow's \"Open sound\" sets them; "
-     "the options above override its\nfields wherever they stand, --fm-keys and --am-keys replace its lists",
+     "the options above override its\nfields wherever they stand, --fm-keys and --am-keys replace its lists;\n"
+     "when no file FILE exists, the factory sound of that name, in any case",
+     false, ""},
+    {"list-sounds", ListSoundsOption, 0, "--list-sounds", "list the factory sounds by category, with what each is",
      false, ""},
     {"save-sound", SaveSoundOption, 0, "--save-sound FILE",
      "write the sound that the other options give to FILE; with no SCORE,\nonly that file is written", false, ""},
@@ -503,6 +509,23 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
     }
 }
 
+// The factory sounds under their categories: "Basses", then "  Round Bass   Triangle ...".
+void PrintBank()
+{
+    std::size_t widest = 0;
+    for (int32_t i = 0; i < BankSize(); ++i)
+        widest = std::max(widest, std::strlen(BankEntry(i).sound.name));
+    int32_t category = -1;
+    for (int32_t i = 0; i < BankSize(); ++i) {
+        const BankSound& entry = BankEntry(i);
+        if (entry.category != category) {
+            category = entry.category;
+            std::printf("%s%s\n", i > 0 ? "\n" : "", bankCategories[category].english);
+        }
+        std::printf("  %-*s  %s\n", static_cast<int>(widest), entry.sound.name, entry.sound.description);
+    }
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options* options)
@@ -560,11 +583,13 @@ int ParseOptions(int argc, char** argv, Options* options)
         const RenderOption* option = trackbar >= 0 ? nullptr : FindOption(name);
         if (trackbar < 0 && option == nullptr)
             return UnknownOption(arg, name);
-        if (option != nullptr && (option->kind == HelpOption || option->kind == VersionOption)) {
-            // Only as the whole argument: help or version, and nothing is rendered.
+        if (option != nullptr &&
+            (option->kind == HelpOption || option->kind == VersionOption || option->kind == ListSoundsOption)) {
+            // Only as the whole argument: help, version or the bank, and nothing is rendered.
             if (value != nullptr)
                 return UsageError("unknown option '%s'", arg);
-            (option->kind == HelpOption ? options->help : options->version) = true;
+            (option->kind == HelpOption ? options->help : option->kind == VersionOption ? options->version
+                                                                                         : options->listSounds) = true;
             return -1;
         }
         bool* flag = option == nullptr                  ? nullptr
@@ -610,6 +635,8 @@ int ShowHelpOrVersion(const Options& options)
     errno = 0;
     if (options.help)
         PrintUsage();
+    else if (options.listSounds)
+        PrintBank();
     else
         std::printf("%s %s\n", programName, DORVANE_VERSION);
     const int earlier = errno;
