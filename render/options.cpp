@@ -23,6 +23,8 @@ enum OptionKind {
     KeysOption,
     SoundOption,
     SaveSoundOption,
+    RandomSoundOption,
+    MutateOption,
     SeedOption,
     TailOption,
     MarkersOption,
@@ -89,6 +91,12 @@ const RenderOption renderOptions[] = {
      "the options above override its\nfields wherever they stand, --fm-keys and --am-keys replace its lists;\n"
      "when no file FILE exists, the factory sound of that name, in any case",
      false, ""},
+    {"random-sound", RandomSoundOption, 0, "--random-sound SEED",
+     "instead of --sound, a random sound drawn from SEED (0 to 4294967295),\nthe same on every front end; "
+     "usable: heard at once, below the ceiling\nunless overdrive is drawn", false, ""},
+    {"mutate", MutateOption, 0, "--mutate SEED",
+     "move a few controls of the sound (--sound, --random-sound or the\ndefault) by small steps, drawn from SEED; "
+     "the options above still\noverride its fields", false, ""},
     {"list-sounds", ListSoundsOption, 0, "--list-sounds", "list the factory sounds by category, with what each is",
      false, ""},
     {"save-sound", SaveSoundOption, 0, "--save-sound FILE",
@@ -489,6 +497,18 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
         return TakePath(value, "sound file", &options->soundPath);
     case SaveSoundOption:
         return TakePath(value, "sound file", &options->saveSoundPath);
+    case RandomSoundOption:
+    case MutateOption: {
+        long long seed = 0;
+        if (!ParseNumber(value, 0, SeedMaximum, &seed))
+            return UsageError("bad seed '%s' for --%s (0 to %lld)", value, option.name, SeedMaximum);
+        const bool random = option.kind == RandomSoundOption;
+        if (random ? options->randomSound : options->mutate)
+            return UsageError("--%s given twice", option.name);
+        (random ? options->randomSound : options->mutate) = true;
+        (random ? options->randomSoundSeed : options->mutateSeed) = static_cast<uint32_t>(seed);
+        return -1;
+    }
     case IsaOption:
         // Chosen here, before anything is rendered.
         switch (ForceBuild(value)) {

@@ -15,6 +15,10 @@ struct Options {
     SoundFieldsGiven given = {};  // the fields of sound that options set, over a sound file's
     const char* soundPath = nullptr;      // --sound: a file, or else a factory sound's name
     const char* saveSoundPath = nullptr;  // --save-sound
+    bool randomSound = false;             // --random-sound SEED
+    uint32_t randomSoundSeed = 0;
+    bool mutate = false;                  // --mutate SEED
+    uint32_t mutateSeed = 0;
     bool seedGiven = false;
     uint32_t seed = 0;
     bool tail = false;

@@ -9,6 +9,7 @@
 #include "render/program.h"
 #include "render/output_path.h"
 #include "sound/bank.h"
+#include "sound/random_sound.h"
 #include "sound/sound_file.h"
 
 namespace {
@@ -47,11 +48,17 @@ int UnknownSound(const char* name)
 
 int LoadSoundInput(Options* options)
 {
-    if (options->soundPath == nullptr)
+    if (options->soundPath == nullptr && !options->randomSound && !options->mutate)
         return -1;
+    if (options->soundPath != nullptr && options->randomSound)
+        return UsageError("%s", "--sound and --random-sound both give the sound: give one of them");
     Sound sound = DefaultSound();
     std::string message;
-    if (MayBeFactoryName(options->soundPath)) {
+    if (options->randomSound) {
+        sound = RandomSound(options->randomSoundSeed);
+    } else if (options->soundPath == nullptr) {
+        // --mutate alone: the default sound mutated.
+    } else if (MayBeFactoryName(options->soundPath)) {
         const int32_t found = FindBankSound(options->soundPath);
         if (found < 0)
             return UnknownSound(options->soundPath);
@@ -63,6 +70,8 @@ int LoadSoundInput(Options* options)
             return result == SoundFileResult::Refused ? ExitUsage : ExitFile;
         }
     }
+    if (options->mutate)
+        sound = MutateSound(sound, options->mutateSeed);
     OverrideSound(&sound, options->sound, options->given);
     options->sound = sound;
     return -1;

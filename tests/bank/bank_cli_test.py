@@ -124,6 +124,42 @@ class BankCli(unittest.TestCase):
             self.assertEqual(r.returncode, 3, missing)
             self.assertIn(b"cannot open", r.stderr)
 
+    def test_random_sound_and_mutate(self):
+        def saved(args, name):
+            r = run(args + ["--save-sound", self.path(name)])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(self.path(name), "rb") as f:
+                return f.read()
+
+        first = saved(["--random-sound", "42"], "a.json")
+        self.assertEqual(saved(["--random-sound", "42"], "b.json"), first)
+        self.assertNotEqual(saved(["--random-sound", "43"], "c.json"), first)
+        self.assertEqual(read_json(self.path("a.json"))["name"], "Random 42")
+        # Rendered from the draw or from its saved file, with the same --seed: the same bytes.
+        for args in (["--random-sound", "42"], ["--sound", "ufo", "--mutate", "9"], ["--mutate", "5"]):
+            saved(args, "drawn.json")
+            a = run(args + ["--seed", "4", "-o", self.path("drawn.wav"), self.score])
+            b = run(["--sound", self.path("drawn.json"), "--seed", "4", "-o", self.path("file.wav"), self.score])
+            self.assertEqual((a.returncode, b.returncode), (0, 0), a.stderr + b.stderr)
+            with open(self.path("drawn.wav"), "rb") as x, open(self.path("file.wav"), "rb") as y:
+                self.assertEqual(x.read(), y.read(), args)
+        mutated = read_json(self.path("a.json"))
+        ufo = saved(["--sound", "ufo", "--mutate", "9"], "m.json")
+        self.assertEqual(read_json(self.path("m.json"))["name"], "UFO, mutation 9")
+        self.assertNotEqual(ufo, saved(["--sound", "ufo"], "u.json"))
+        # An option on the command line still has the last word.
+        self.assertEqual(read_json(self.path("a.json"))["controls"], mutated["controls"])
+        saved(["--random-sound", "42", "--release", "77"], "r.json")
+        self.assertEqual(read_json(self.path("r.json"))["controls"]["release"], 77)
+        for args, message in (
+                (["--random-sound", "42", "--sound", "ufo"], b"--sound and --random-sound both give the sound"),
+                (["--random-sound", "x"], b"bad seed 'x' for --random-sound"),
+                (["--mutate", "-1"], b"bad seed '-1' for --mutate"),
+                (["--mutate", "1", "--mutate", "2"], b"--mutate given twice")):
+            r = run(args + ["--save-sound", self.path("z.json")])
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(message, r.stderr)
+
 
 if __name__ == "__main__":
     RENDER, SOUNDS = sys.argv[1], sys.argv[2]
