@@ -2,6 +2,7 @@
 // computer keyboard send their events to the audio worklet, which holds the core and applies them
 // between two refills; the worklet sends back the lit keys, the status text and the recordings.
 import createDorvaneCore from './dorvane-core.js';
+import { setUpSoundPicker } from './sound_picker.js';
 
 const params = new URLSearchParams(location.search);
 // A fixed seed for the random source, as dorvane-render's --seed.
@@ -1069,6 +1070,8 @@ async function main() {
   drawKeyboards(core);
   setUpMidiInputs();
   setUpSoundFiles(core);
+  setUpSoundPicker($('sound-picker'), { core, open: (file) => openSound(core, file),
+    play: (text) => { startSound(); post({ type: 'play', text: utf8Encoder.encode(text) }); } });
   if (hooks !== null) window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);
   await restoreShared(core);
 
