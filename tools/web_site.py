@@ -57,8 +57,8 @@ def png(pixels):
 
 
 def main(argv):
-    if argv[1:] in (["-h"], ["--help"]):
-        print(__doc__.strip("\n"))
+    if len(argv) == 2 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
         return 0
     if len(argv) == 3 and argv[1] == "icons":
         for size in (192, 512):

@@ -198,7 +198,7 @@ function setUpKeyGroup(state, group, keys, isPlay) {
   const fingers = new Map();
   const NoteOn = 0x90;
   const NoteOff = 0x80;
-  const midiNote = (note) => note + 12;
+  const midiNote = (note) => state.core._DorvaneMidiNoteOfKey(note);
   const lift = (pointer) => {
     const note = fingers.get(pointer);
     if (note === undefined) return;

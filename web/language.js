@@ -1,5 +1,5 @@
-// The page's two languages: the window's Japanese names for a browser that asks for Japanese,
-// English for any other; ?lang=ja or ?lang=en fixes it, and the switch at the top changes it. Each
+// The page's two languages: the window's Japanese names for a browser whose first language is
+// Japanese, English for any other; ?lang=ja or ?lang=en fixes it, and the switch at the top changes it. Each
 // text is given in both, by the data-ja attributes of index.html or by say() for the texts the
 // script makes, and shown in the language chosen.
 const params = new URLSearchParams(location.search);
@@ -7,8 +7,7 @@ const asked = params.get('lang');
 const languages = ['en', 'ja'];
 
 const language = {
-  current: languages.includes(asked) ? asked
-    : (navigator.languages ?? [navigator.language]).some((l) => /^ja\b/i.test(l ?? '')) ? 'ja' : 'en',
+  current: languages.includes(asked) ? asked : /^ja\b/i.test(navigator.languages?.[0] ?? navigator.language ?? '') ? 'ja' : 'en',
   texts: [],  // [element, attribute or null for the text, { en, ja }]
 };
 

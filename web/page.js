@@ -3,17 +3,19 @@
 // between two refills; the worklet sends back the lit keys, the status text and the recordings.
 // Each part of the page is a module of its own with a setup function; what they share is the
 // record of state.js, handed to each.
-import { $, makeState } from './state.js';
+import { $, makeState, post, startSound } from './state.js';
 import { buildPanel, setUpPanel, showControls } from './panel.js';
 import { followPlayback, markSounding, setUpScoreBox, showMarker } from './score_box.js';
 import { buildKeyButtons, drawKeyboards, keyCentre, showPressedKeys } from './keyboards.js';
 import { setUpComputerKeys } from './computer_keys.js';
 import { setUpMidiInputs } from './midi_input.js';
 import { setUpMidiFiles } from './midi_files.js';
-import { restoreShared, setUpSoundFiles } from './sound_files.js';
+import { openSound, restoreShared, setUpSoundFiles } from './sound_files.js';
 import { offerRecording, showOutput } from './output.js';
 import { setUpHelp } from './help.js';
 import { setUpLanguage } from './language.js';
+import { setUpSoundPicker } from './sound_picker.js';
+import { utf8Encoder } from './core_memory.js';
 
 function onWorkletMessage(state, message) {
   const { core, hooks } = state;
@@ -124,6 +126,13 @@ async function main(state) {
   document.body.classList.remove('loading');
   setUpMidiInputs(state);
   setUpSoundFiles(state);
+  // The factory sounds: one chosen goes onto the panel as an opened sound file does, then plays
+  // the bank's phrase without touching the score box.
+  setUpSoundPicker($('sound-picker'), { core, open: (file) => openSound(state, file),
+    play: (text) => {
+      startSound(state);
+      post(state, { type: 'play', text: utf8Encoder.encode(text) });
+    } });
   if (state.hooks !== null) window.dorvaneTestKeyCentre = (row, note) => keyCentre(core, row, note);
   await restoreShared(state);
   await startAudio(state, module);

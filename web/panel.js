@@ -1,27 +1,42 @@
 // The panel: its controls from the core's table (kinds, names, ranges, defaults), laid out in the
 // page's sections with each slider's value in its unit beside it, and what each control sends to
 // the worklet. The Japanese names are the window's own, as the table gives them; the English ones
-// are the page's, by control (the ids of app/control_ids.h).
+// are the page's.
 import { $, post, startSound } from './state.js';
 import { namedValues, textAt } from './core_memory.js';
 import { checkScore, startFollowing } from './score_box.js';
 import { say } from './language.js';
 
 // Where each of the table's controls goes, in its section's order, with its English names: shown
-// beside it, and the name it is given for assistive tools. Envelope and output have no row label
-// in the window; their Japanese headings are the page's.
+// beside it, and the name it is given for assistive tools. A control is named as a sound file
+// names it ("duty", "fm-wave"), the record box as the page names it. Envelope and output have no
+// row label in the window; their Japanese headings are the page's.
 const placement = {
   oscillator: { ja: null, controls: [
-    [1301, 'Waveform', 'Oscillator waveform'], [1201, 'Square duty', 'Square wave duty'],
-    [1202, 'Triangle apex', 'Triangle wave apex'], [1302, 'Level', 'Oscillator level'],
-    [1303, 'Octave', 'Oscillator octave']] },
-  fm: { ja: null, controls: [[1307, 'Waveform', 'FM waveform'], [1308, 'Depth', 'FM depth'], [1309, 'Octave', 'FM octave']] },
-  am: { ja: null, controls: [[1304, 'Waveform', 'AM waveform'], [1305, 'Depth', 'AM depth'], [1306, 'Octave', 'AM octave']] },
+    ['wave', 'Waveform', 'Oscillator waveform'], ['duty', 'Square duty', 'Square wave duty'],
+    ['apex', 'Triangle apex', 'Triangle wave apex'], ['level', 'Level', 'Oscillator level'],
+    ['octave', 'Octave', 'Oscillator octave']] },
+  fm: { ja: null, controls: [['fm-wave', 'Waveform', 'FM waveform'], ['fm-depth', 'Depth', 'FM depth'],
+    ['fm-octave', 'Octave', 'FM octave']] },
+  am: { ja: null, controls: [['am-wave', 'Waveform', 'AM waveform'], ['am-depth', 'Depth', 'AM depth'],
+    ['am-octave', 'Octave', 'AM octave']] },
   envelope: { ja: 'エンベロープ', controls: [
-    [1401, 'Attack level', 'Attack level'], [1402, 'Attack', 'Attack time'], [1403, 'Decay', 'Decay time'],
-    [1404, 'Sustain', 'Sustain level'], [1405, 'Release', 'Release time']] },
-  output: { ja: '出力', controls: [[1102, 'Overdrive', 'Overdrive'], [1103, 'Record', 'Record']] },
+    ['attack-level', 'Attack level', 'Attack level'], ['attack', 'Attack', 'Attack time'], ['decay', 'Decay', 'Decay time'],
+    ['sustain', 'Sustain', 'Sustain level'], ['release', 'Release', 'Release time']] },
+  output: { ja: '出力', controls: [['overdrive', 'Overdrive', 'Overdrive'], ['recordBox', 'Record', 'Record']] },
 };
+
+// The control id of each name placement uses, from the core's tables.
+function placedIds(core) {
+  const named = [];
+  for (let k = 0; k < core._DorvaneTrackbarCount(); ++k)
+    named.push([core.UTF8ToString(core._DorvaneSoundTrackbarName(k)), core._DorvaneSoundTrackbarId(k)]);
+  for (let row = 0; row < core._DorvaneRowCount(); ++row)
+    named.push([core.UTF8ToString(core._DorvaneSoundListName(row)), core._DorvaneWaveformList(row)]);
+  for (let i = 0; i < core._DorvanePageControlCount(); ++i)
+    named.push([core.UTF8ToString(core._DorvanePageControlName(i)), core._DorvanePageControlId(i)]);
+  return namedValues('control', named.length, (i) => named[i][0], (i) => named[i][1]);
+}
 const englishHeadings = { oscillator: 'Oscillator', fm: 'FM', am: 'AM' };
 const englishWaveforms = ['Sine', 'Square', 'Sawtooth', 'Triangle', 'Sample & Hold', 'Noise'];
 
@@ -53,6 +68,7 @@ function tableControls(core) {
 }
 
 function makeControl(core, kinds, id, entry, english, heading) {
+  if (entry === undefined) throw new Error(`the core's panel has no control ${id} (${english[0]})`);
   const field = document.createElement('div');
   field.className = 'field';
   const label = document.createElement('label');
@@ -94,14 +110,17 @@ function makeControl(core, kinds, id, entry, english, heading) {
 export function buildPanel(state) {
   const { core } = state;
   const { kinds, controls } = tableControls(core);
+  const ids = placedIds(core);
   for (const [section, { ja, controls: list }] of Object.entries(placement)) {
     const box = $(section);
     const heading = box.querySelector('h2');
     // The oscillator's, FM's and AM's headings are their rows' labels in the window.
-    const headingJa = ja ?? controls.get(list[0][0]).rowLabel;
+    const headingJa = ja ?? controls.get(ids[list[0][0]]).rowLabel;
     say(heading, { en: englishHeadings[section] ?? heading.textContent, ja: headingJa });
-    for (const english of list) box.insertBefore(makeControl(core, kinds, english[0], controls.get(english[0]), english, headingJa),
-      section === 'output' ? $('meters') : null);
+    for (const english of list) {
+      const id = ids[english[0]];
+      box.insertBefore(makeControl(core, kinds, id, controls.get(id), english, headingJa), section === 'output' ? $('meters') : null);
+    }
   }
   const area = $('score-area');
   const buttons = $('score-buttons');

@@ -130,7 +130,8 @@ def decoded(path):
                 sound = json.load(f)
         except ValueError as e:
             return "not JSON: %s" % e
-        return None if isinstance(sound, dict) and sound.get("dorvane-sound") == 1 else "not a sound file"
+        # Version 1, or 2 for a sound with a name and a description (doc/sounds.md).
+        return None if isinstance(sound, dict) and sound.get("dorvane-sound") in (1, 2) else "not a sound file"
     return None
 
 

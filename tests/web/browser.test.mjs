@@ -473,7 +473,7 @@ describe('sound files and shared addresses', () => {
       ['dorvane=AAA*', 'the shared address: damaged (a character that base64url does not have at position 12 after the #)'],
       ['dorvane=AAAA', 'the shared address: damaged (its data does not decompress)'],
       // A sound of a later version, deflated: {"dorvane-sound": 2} then a zero byte and "c".
-      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMKplSAYA', 'the shared address: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1'],
+      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMK5lSAYA', 'the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2'],
       // A score of bytes that are not UTF-8, and one longer than the box.
       [fragmentOf(shareText('cde\xff')), 'the shared address: its score is not UTF-8 text (its byte 4 is part of no character)'],
       [fragmentOf(shareText('c'.repeat(32768))), 'the shared address: its score is longer than the score box\'s 32767 characters'],
@@ -719,6 +719,100 @@ test('a browser that will not run at 192000 Hz is told so and nothing plays', as
   await sleep(300);  // nothing that could start has a condition to wait for: a while in which it would
   assert.deepEqual(await page.evaluate(() => [window.dorvaneTest.ready, window.dorvaneTest.blocks.length]), [false, 0]);
   await page.close();
+});
+
+// The sound picker: the factory bank by category in the page's language, a sound chosen put on
+// the panel as its file opened is and heard playing the bank's phrase as dorvane-render plays it,
+// and "Random sound" the draw of dorvane-render --random-sound with the seed it names.
+describe('the sound picker', () => {
+  const sounds = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'sounds');
+  const folders = ['basses', 'leads', 'keys', 'pads', 'bells', 'plucks', 'chip', 'percussion', 'effects'];
+  const japanese = ['ベース', 'リード', 'キーボード・オルガン', 'パッド', 'ベル・FM', 'プラック', 'チップ音', 'ノイズ・打楽器', '効果音'];
+  const english = ['Basses', 'Leads', 'Keys and organs', 'Pads', 'Bells and FM tones', 'Plucks', 'Chip sounds',
+    'Noise and percussion', 'Effects'];
+  const bank = folders.map((folder) => fs.readdirSync(path.join(sounds, folder)).sort()
+    .map((file) => JSON.parse(fs.readFileSync(path.join(sounds, folder, file), 'utf8')).name));
+  const phrase = fs.readFileSync(path.join(sounds, 'phrase.txt'), 'utf8').trim();
+  const pickerOf = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#sound-picker-list optgroup'),
+    (g) => [g.label, Array.from(g.children, (o) => o.textContent)]));
+  // The panel alone: the sliders, the waveform lists and the FM and AM keys.
+  const panelOf = (page) => page.evaluate(() => ({
+    ranges: Array.from(document.querySelectorAll('input[type=range]'), (r) => [r.id, Number(r.value)]),
+    lists: Array.from(document.querySelectorAll('select[id^=c]'), (l) => [l.id, l.selectedIndex]),
+    keys: Array.from(window.dorvaneTest.flags ?? []).slice(128).flatMap((f, i) => (f !== 0 ? [128 + i] : [])),
+  }));
+  async function openFile(page, file) {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await chooser.accept([file]);
+  }
+
+  test('lists the bank by category in the page\'s language, and follows it when it changes', async () => {
+    const page = await openPage('seed=1&lang=ja');
+    assert.deepEqual(await pickerOf(page), japanese.map((label, c) => [label, bank[c]]));
+    await page.click('#language');
+    await waitUntil(page, () => document.querySelector('#sound-picker-list optgroup').label === 'Basses', { timeout: 5000 });
+    assert.deepEqual(await pickerOf(page), english.map((label, c) => [label, bank[c]]));
+    assert.equal(await page.$eval('#random-sound', (b) => b.textContent), 'Random sound');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a sound chosen is on the panel as its file, and plays the phrase as dorvane-render renders it', async () => {
+    const page = await openPage('seed=1');
+    const index = await page.$$eval('#sound-picker-list option', (options) =>
+      options.find((o) => o.textContent === 'Glass Bell').value);
+    await page.click('#c1103');
+    await page.select('#sound-picker-list', index);
+    await waitUntil(page, () => window.dorvaneTest.running, { timeout: 20000, what: 'the phrase to play' });
+    await waitUntil(page, () => !window.dorvaneTest.running, { timeout: 120000, what: 'the phrase to end' });
+    await page.click('#c1103');
+    await waitUntil(page, () => window.dorvaneTest.recordings.length === 1, { timeout: 20000, what: 'the recording' });
+    const recording = await page.evaluate(async () => {
+      const r = window.dorvaneTest.recordings[0];
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.bytes));
+      return { size: r.bytes.byteLength, digest: Array.from(digest) };
+    });
+    assertSameRecording(recording, renderNative('picked', phrase, ['--seed', '1', '--sound', 'glass bell']).bytes);
+    assert.match(await page.$eval('#sound-picker-about', (e) => e.textContent), /^Glass Bell: FM from two keys/);
+    assert.equal(await page.$eval('#c1501', (e) => e.value), '', 'the score box is left alone');
+    const picked = await panelOf(page);
+
+    const other = await openPage('seed=1');
+    await openFile(other, path.join(sounds, 'bells', 'glass-bell.json'));
+    await waitUntil(other, () => window.dorvaneTest.flags?.[128 + 64] === 1, { timeout: 5000 });
+    assert.deepEqual(await panelOf(other), picked);
+    assert.deepEqual([...page.errors, ...other.errors], []);
+    await page.close();
+    await other.close();
+  });
+
+  test('Random sound puts the draw of the seed it names on the panel, a new one each time', async () => {
+    const page = await openPage('seed=1');
+    const names = [];
+    for (let i = 0; i < 2; ++i) {
+      const before = await page.$eval('#sound-picker-about', (e) => e.textContent);
+      await page.click('#random-sound');
+      await waitUntil(page, (b) => document.getElementById('sound-picker-about').textContent !== b, { timeout: 5000 }, before);
+      const about = await page.$eval('#sound-picker-about', (e) => e.textContent);
+      const seed = /^Random (\d+): /.exec(about)?.[1];
+      assert.ok(seed, about);
+      names.push(seed);
+      await sleep(200);
+      const drawn = await panelOf(page);
+      const file = path.join(work, `random-${seed}.json`);
+      execFileSync(render, ['--random-sound', seed, '--save-sound', file]);
+      const other = await openPage('seed=1');
+      await openFile(other, file);
+      // The file is read and put on the panel in its own time: the panel is polled until it shows it.
+      const deadline = Date.now() + 5000;
+      while (JSON.stringify(await panelOf(other)) !== JSON.stringify(drawn) && Date.now() < deadline) await sleep(50);
+      assert.deepEqual(await panelOf(other), drawn, `random sound ${seed}`);
+      await other.close();
+    }
+    assert.notEqual(names[0], names[1]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 describe('MIDI files', () => {

@@ -20,8 +20,9 @@ const types = {
 };
 
 // The files of root at the server's prefix (a sub-path such as /some/path/, or /); a directory's
-// address gives its index.html. With requests, every path asked for is pushed to it.
-export function serve(root, { prefix = '/', requests = null } = {}) {
+// address gives its index.html. With requests, every path asked for is pushed to it; with rewrite,
+// a file's bytes are what rewrite.bytes(name, bytes) makes of them (a function that may change).
+export function serve(root, { prefix = '/', requests = null, rewrite = null } = {}) {
   return new Promise((resolve) => {
     const s = http.createServer((request, response) => {
       const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -34,7 +35,8 @@ export function serve(root, { prefix = '/', requests = null } = {}) {
         return;
       }
       response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-      response.end(fs.readFileSync(file));
+      const bytes = fs.readFileSync(file);
+      response.end(rewrite !== null ? rewrite.bytes(path.relative(root, file), bytes) : bytes);
     });
     s.listen(0, '127.0.0.1', () => resolve(s));
   });

@@ -169,6 +169,22 @@ describe('the layout', () => {
   });
 });
 
+test('without ?lang the labels follow the browser\'s first language', async () => {
+  for (const [languages, expected] of [[['ja-JP', 'en'], 'ja'], [['en-GB', 'ja'], 'en'], [['de'], 'en'], [['ja'], 'ja']]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => list });
+      Object.defineProperty(Navigator.prototype, 'language', { get: () => list[0] });
+    }, languages);
+    await page.goto(`${origin}/index.html?test&seed=1`, { waitUntil: 'load' });
+    await waitUntil(page, () => window.dorvaneTest.ready, { timeout: 20000 });
+    const shown = await page.evaluate(() => [document.documentElement.lang, document.getElementById('c1303').getAttribute('aria-label')]);
+    assert.deepEqual(shown, [expected, expected === 'ja' ? 'オシレータ オクターブ' : 'Oscillator octave'], languages.join(','));
+    await context.close();
+  }
+});
+
 describe('accessibility', () => {
   for (const size of [sizes[2], sizes[0]]) {
     for (const lang of ['en', 'ja']) {
@@ -283,6 +299,28 @@ test('once visited, the page loads, plays, records and shows the guide with the 
   await waitUntil(page, () => document.querySelector('#help h1') !== null, { timeout: 10000, what: 'the guide offline' });
   assert.deepEqual(page.errors, []);
   await page.closeAll();
+});
+
+test('a new build\'s service worker replaces the old one\'s cache', async () => {
+  // The same site, but for the version its worker is built with.
+  const rewrite = { bytes: (name, bytes) => bytes };
+  const own = await serve(site, { rewrite });
+  const page = await openAt(sizes[2], 'en', { at: `http://127.0.0.1:${own.address().port}` });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const names = () => page.evaluate(() => caches.keys());
+  const [first] = await names();
+  assert.match(first, /^dorvane-[0-9a-f]{16}$/);
+  assert.deepEqual(await names(), [first]);
+  rewrite.bytes = (name, bytes) => (name === 'service-worker.js'
+    ? Buffer.from(bytes.toString('utf8').replace(/const Version = '[0-9a-f]+';/, "const Version = 'feedfacefeedface';")) : bytes);
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await waitUntil(page, async () => {
+    const keys = await caches.keys();
+    return keys.length === 1 && keys[0] === 'dorvane-feedfacefeedface';
+  }, { timeout: 20000, polling: 100, what: 'the new cache alone' });
+  assert.deepEqual(page.errors, []);
+  await page.closeAll();
+  own.close();
 });
 
 test('Chromium finds the page installable', async () => {
