@@ -164,8 +164,17 @@ def check_man(folder):
 
 
 def cmd(folder, line):
-    """One command line in cmd.exe under Wine, in folder: (status, what it printed)."""
-    r = subprocess.run(["wine", "cmd", "/c", line], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    """One command line in cmd.exe under Wine, in folder: (status, what it printed). The line goes
+    in a batch file, as it is typed: handed to wine as an argument, its quotes would come to cmd.exe
+    escaped."""
+    batch = os.path.join(folder, "guide-line.bat")
+    with open(batch, "w", encoding="utf-8", newline="\r\n") as f:
+        f.write("@echo off\n" + line + "\n")
+    try:
+        r = subprocess.run(["wine", "cmd", "/c", "guide-line.bat"], cwd=folder, stdin=subprocess.DEVNULL,
+                           capture_output=True)
+    finally:
+        os.remove(batch)
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace").replace("\r", "")
 
 
