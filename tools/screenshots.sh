@@ -17,7 +17,7 @@ done
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 3 --target dorvane
 cmake --preset web >/dev/null
-cmake --build --preset web -j 3 --target dorvane-web
+cmake --build --preset web -j 3 --target dorvane-web dorvane-web-offline
 [ -d tests/web/node_modules ] || (cd tests/web && npm ci)
 mkdir -p doc/images
 

@@ -69,6 +69,33 @@ def check_wave(path, min_seconds):
     print("%s: %d frames, peak %d" % (os.path.basename(path), frames, peak))
 
 
+SOUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sounds")
+
+
+def factory_sounds():
+    """The files of the source tree's sounds/, relative to it, with / between folders."""
+    found = []
+    for root, _dirs, names in os.walk(SOUNDS):
+        for name in names:
+            found.append(os.path.relpath(os.path.join(root, name), SOUNDS).replace(os.sep, "/"))
+    return sorted(found)
+
+
+def same_sounds(folder):
+    """The installed factory sounds: the source tree's files, byte for byte."""
+    installed = []
+    for root, _dirs, names in os.walk(folder):
+        for name in names:
+            installed.append(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
+    if sorted(installed) != factory_sounds() or len(installed) < 33:
+        fail("%s holds %s, not the factory sounds %s" % (folder, sorted(installed), factory_sounds()))
+    for name in installed:
+        with open(os.path.join(folder, name), "rb") as a, open(os.path.join(SOUNDS, name), "rb") as b:
+            if a.read() != b.read():
+                fail("%s/%s is not the source tree's file" % (folder, name))
+    print("factory sounds: %d files in %s" % (len(installed), folder))
+
+
 def check_zip(path, folder, version):
     if os.listdir(folder):
         fail("%s is not empty" % folder)
@@ -77,10 +104,12 @@ def check_zip(path, folder, version):
         fail("%s is not named %s.zip" % (path, top))
     with zipfile.ZipFile(path) as z:
         files = sorted(n for n in z.namelist() if not n.endswith("/"))
-        expected = sorted(top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe", "guide.html"))
+        expected = sorted([top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe", "guide.html")] +
+                          [top + "/sounds/" + n for n in factory_sounds()])
         if files != expected:
             fail("%s holds %s, not %s" % (path, files, expected))
         z.extractall(folder)
+    same_sounds(os.path.join(folder, top, "sounds"))
     with open(os.path.join(folder, top, "README.txt"), "rb") as f:
         readme = f.read()
     if readme.count(b"\n") != readme.count(b"\r\n") or readme.count(b"\n") < 10:
@@ -282,9 +311,11 @@ def main(argv):
         check_man(argv[1])
     elif len(argv) == 3 and argv[0] == "hint":
         hint(argv[1], argv[2])
+    elif len(argv) == 2 and argv[0] == "sounds":
+        same_sounds(argv[1])
     else:
         fail("usage: check_package.py imports EXE... | wave FILE MIN_SECONDS | zip ZIP DIR VERSION | "
-             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT")
+             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT | sounds DIR")
 
 
 if __name__ == "__main__":
