@@ -202,6 +202,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_KEYUP: OnKey(window, wParam, false, High16(static_cast<uintptr_t>(lParam))); return 0;
     case WM_KILLFOCUS: OnKillFocus(window); return 0;
     case WM_COMMAND:
+        // An item of the system menu's "Sounds" submenu may come as a command of no control.
+        if (lParam == 0 && OnSoundMenuCommand(window, static_cast<UINT>(Low16(wParam))))
+            return 0;
         OnCommand(window, static_cast<int>(Low16(wParam)), reinterpret_cast<HWND>(lParam), High16(wParam));
         return 0;
     case WM_HSCROLL: OnHScroll(window, reinterpret_cast<HWND>(lParam), Low16(wParam)); return 0;

@@ -1,5 +1,7 @@
 #include "app/message_text.h"
 
+#include <cstring>
+
 int64_t DecodeUtf8(const unsigned char* text, std::size_t length, int* size)
 {
     if (length == 0)
@@ -72,4 +74,32 @@ std::string TooLargeRefusal(const std::string& name, std::size_t limit, const ch
 {
     return name + ": larger than " + std::to_string(limit / 1048576) + " MiB (" + std::to_string(limit) +
            " bytes), the most " + what + " may hold";
+}
+
+int EditDistance(const char* a, const char* b)
+{
+    constexpr std::size_t Most = 32;
+    const std::size_t m = std::strlen(a) < Most ? std::strlen(a) : Most;
+    const std::size_t n = std::strlen(b) < Most ? std::strlen(b) : Most;
+    int d[Most + 1][Most + 1];
+    for (std::size_t i = 0; i <= m; ++i)
+        d[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= n; ++j)
+        d[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= m; ++i) {
+        for (std::size_t j = 1; j <= n; ++j) {
+            const int changed = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            int best = d[i - 1][j] + 1 < d[i][j - 1] + 1 ? d[i - 1][j] + 1 : d[i][j - 1] + 1;
+            best = changed < best ? changed : best;
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && d[i - 2][j - 2] + 1 < best)
+                best = d[i - 2][j - 2] + 1;
+            d[i][j] = best;
+        }
+    }
+    return d[m][n];
+}
+
+int NearDistanceLimit(std::size_t length)
+{
+    return length / 3 > 1 ? static_cast<int>(length / 3) : 1;
 }

@@ -25,3 +25,11 @@ std::string ShortenedText(const std::string& text, std::size_t most = ShownTextL
 // "NAME: larger than 16 MiB (16777216 bytes), the most a MIDI file may hold", for a file of what
 // kind ("a MIDI file") read up to limit bytes, a whole number of MiB.
 std::string TooLargeRefusal(const std::string& name, std::size_t limit, const char* what);
+
+// The number of one-character edits (a character put in, left out or changed, or two neighbours
+// swapped) that turn a into b; at most 32 characters of each are compared.
+int EditDistance(const char* a, const char* b);
+
+// The most edits by which a mistyped name of length bytes is still near a known one, for "did you
+// mean": one, or one for every three characters of a longer name.
+int NearDistanceLimit(std::size_t length);

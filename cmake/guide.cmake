@@ -1,6 +1,6 @@
 # The user's guide (doc/): tools/guide.py lists its chapters and the man pages made of them, and
 # turns them into the packages' man pages and HTML and the page's Help. Sets DORVANE_GUIDE_PYTHON,
-# dorvane_guide_tool, dorvane_guide_files (every chapter, for DEPENDS) and dorvane_man_pages
+# dorvane_guide_tool, dorvane_guide_files (every chapter and picture, for DEPENDS) and dorvane_man_pages
 # ("NAME SECTION" each).
 find_program(DORVANE_GUIDE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(DORVANE_GUIDE_PYTHON NAMES python3)
@@ -16,5 +16,7 @@ foreach(what chapters man-pages)
   string(REPLACE "\n" ";" listed "${listed}")
   set(dorvane_guide_${what} ${listed})
 endforeach()
-set(dorvane_guide_files ${dorvane_guide_chapters})
+# The pictures go into the HTML whole.
+file(GLOB dorvane_guide_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/images/*.png)
+set(dorvane_guide_files ${dorvane_guide_chapters} ${dorvane_guide_pictures})
 set(dorvane_man_pages ${dorvane_guide_man-pages})

@@ -55,6 +55,8 @@ if(WIN32)
     VERBATIM)
   add_custom_target(dorvane-guide ALL DEPENDS ${dorvane_packaging_out}/guide.html)
   install(FILES ${dorvane_packaging_out}/guide.html DESTINATION .)
+  # The factory sounds as files for users, beside the copy the programs carry.
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/sounds/ DESTINATION sounds)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -144,6 +146,8 @@ License: Expat
   install(FILES ${dorvane_packaging_dir}/dorvane.desktop DESTINATION share/applications)
   install(FILES ${dorvane_packaging_dir}/dorvane-mime.xml DESTINATION share/mime/packages RENAME dorvane.xml)
   install(FILES ${dorvane_packaging_dir}/dorvane.svg DESTINATION share/icons/hicolor/scalable/apps)
+  # The factory sounds as files for users, beside the copy the programs carry.
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/sounds/ DESTINATION share/dorvane/sounds)
 endif()
 
 include(CPack)

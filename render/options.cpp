@@ -1,13 +1,16 @@
 #include "render/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/message_text.h"
 #include "app/synth_state.h"
 #include "synth/block_builds.h"
 #include "platform/platform.h"
 #include "render/program.h"
+#include "sound/bank.h"
 #include "version.h"
 
 namespace {
@@ -20,6 +23,8 @@ enum OptionKind {
     KeysOption,
     SoundOption,
     SaveSoundOption,
+    RandomSoundOption,
+    MutateOption,
     SeedOption,
     TailOption,
     MarkersOption,
@@ -32,6 +37,7 @@ enum OptionKind {
     IsaOption,
     HelpOption,
     VersionOption,
+    ListSoundsOption,
 };
 
 // One option: its name after "--", what it sets, and its entry in the usage text. The entry is
@@ -83,7 +89,16 @@ const RenderOption renderOptions[] = {
     {"am-keys", KeysOption, AmplitudeModulation, "--am-keys LIST", "the same for the AM keyboard", false, ""},
     {"sound", SoundOption, 0, "--sound FILE",
      "a sound file applied first: its waveforms, trackbars and keys, as the\nwindow's \"Open sound\" sets them; "
-     "the options above override its\nfields wherever they stand, --fm-keys and --am-keys replace its lists",
+     "the options above override its\nfields wherever they stand, --fm-keys and --am-keys replace its lists;\n"
+     "when no file FILE exists, the factory sound of that name, in any case",
+     false, ""},
+    {"random-sound", RandomSoundOption, 0, "--random-sound SEED",
+     "instead of --sound, a random sound drawn from SEED (0 to 4294967295),\nthe same on every front end; "
+     "usable: heard at once, below the ceiling\nunless overdrive is drawn", false, ""},
+    {"mutate", MutateOption, 0, "--mutate SEED",
+     "move a few controls of the sound (--sound, --random-sound or the\ndefault) by small steps, drawn from SEED; "
+     "the options above still\noverride its fields", false, ""},
+    {"list-sounds", ListSoundsOption, 0, "--list-sounds", "list the factory sounds by category, with what each is",
      false, ""},
     {"save-sound", SaveSoundOption, 0, "--save-sound FILE",
      "write the sound that the other options give to FILE; with no SCORE,\nonly that file is written", false, ""},
@@ -188,37 +203,11 @@ const RenderOption* FindOption(const char* name)
     return nullptr;
 }
 
-// The number of one-character edits (a character put in, left out or changed, or two neighbours
-// swapped) that turn a into b; at most 32 characters of each are compared.
-int EditDistance(const char* a, const char* b)
-{
-    constexpr std::size_t Most = 32;
-    const std::size_t m = std::strlen(a) < Most ? std::strlen(a) : Most;
-    const std::size_t n = std::strlen(b) < Most ? std::strlen(b) : Most;
-    int d[Most + 1][Most + 1];
-    for (std::size_t i = 0; i <= m; ++i)
-        d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= n; ++j)
-        d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= m; ++i) {
-        for (std::size_t j = 1; j <= n; ++j) {
-            const int changed = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            int best = d[i - 1][j] + 1 < d[i][j - 1] + 1 ? d[i - 1][j] + 1 : d[i][j - 1] + 1;
-            best = changed < best ? changed : best;
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && d[i - 2][j - 2] + 1 < best)
-                best = d[i - 2][j - 2] + 1;
-            d[i][j] = best;
-        }
-    }
-    return d[m][n];
-}
-
 // The option name nearest to a mistyped one, or null when none is near: within one edit, or one
 // for every three characters of a longer name; the first of the table on a tie.
 const char* NearestOptionName(const char* name)
 {
-    const std::size_t length = std::strlen(name);
-    int nearestDistance = (length / 3 > 1 ? static_cast<int>(length / 3) : 1) + 1;
+    int nearestDistance = NearDistanceLimit(std::strlen(name)) + 1;
     const char* nearest = nullptr;
     auto consider = [&](const char* candidate) {
         const int distance = EditDistance(name, candidate);
@@ -509,6 +498,18 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
         return TakePath(value, "sound file", &options->soundPath);
     case SaveSoundOption:
         return TakePath(value, "sound file", &options->saveSoundPath);
+    case RandomSoundOption:
+    case MutateOption: {
+        long long seed = 0;
+        if (!ParseNumber(value, 0, SeedMaximum, &seed))
+            return UsageError("bad seed '%s' for --%s (0 to %lld)", value, option.name, SeedMaximum);
+        const bool random = option.kind == RandomSoundOption;
+        if (random ? options->randomSound : options->mutate)
+            return UsageError("--%s given twice", option.name);
+        (random ? options->randomSound : options->mutate) = true;
+        (random ? options->randomSoundSeed : options->mutateSeed) = static_cast<uint32_t>(seed);
+        return -1;
+    }
     case IsaOption:
         // Chosen here, before anything is rendered.
         switch (ForceBuild(value)) {
@@ -526,6 +527,23 @@ int SetOption(const RenderOption& option, const char* value, Options* options)
         options->seed = static_cast<uint32_t>(seed);
         return -1;
     }
+    }
+}
+
+// The factory sounds under their categories: "Basses", then "  Round Bass   Triangle ...".
+void PrintBank()
+{
+    std::size_t widest = 0;
+    for (int32_t i = 0; i < BankSize(); ++i)
+        widest = std::max(widest, std::strlen(BankEntry(i).sound.name));
+    int32_t category = -1;
+    for (int32_t i = 0; i < BankSize(); ++i) {
+        const BankSound& entry = BankEntry(i);
+        if (entry.category != category) {
+            category = entry.category;
+            std::printf("%s%s\n", i > 0 ? "\n" : "", bankCategories[category].english);
+        }
+        std::printf("  %-*s  %s\n", static_cast<int>(widest), entry.sound.name, entry.sound.description);
     }
 }
 
@@ -586,11 +604,13 @@ int ParseOptions(int argc, char** argv, Options* options)
         const RenderOption* option = trackbar >= 0 ? nullptr : FindOption(name);
         if (trackbar < 0 && option == nullptr)
             return UnknownOption(arg, name);
-        if (option != nullptr && (option->kind == HelpOption || option->kind == VersionOption)) {
-            // Only as the whole argument: help or version, and nothing is rendered.
+        if (option != nullptr &&
+            (option->kind == HelpOption || option->kind == VersionOption || option->kind == ListSoundsOption)) {
+            // Only as the whole argument: help, version or the bank, and nothing is rendered.
             if (value != nullptr)
                 return UsageError("unknown option '%s'", arg);
-            (option->kind == HelpOption ? options->help : options->version) = true;
+            (option->kind == HelpOption ? options->help : option->kind == VersionOption ? options->version
+                                                                                         : options->listSounds) = true;
             return -1;
         }
         bool* flag = option == nullptr                  ? nullptr
@@ -636,6 +656,8 @@ int ShowHelpOrVersion(const Options& options)
     errno = 0;
     if (options.help)
         PrintUsage();
+    else if (options.listSounds)
+        PrintBank();
     else
         std::printf("%s %s\n", programName, DORVANE_VERSION);
     const int earlier = errno;

@@ -13,8 +13,12 @@ struct Options {
     const char* outputPath = nullptr;
     Sound sound = DefaultSound();
     SoundFieldsGiven given = {};  // the fields of sound that options set, over a sound file's
-    const char* soundPath = nullptr;      // --sound
+    const char* soundPath = nullptr;      // --sound: a file, or else a factory sound's name
     const char* saveSoundPath = nullptr;  // --save-sound
+    bool randomSound = false;             // --random-sound SEED
+    uint32_t randomSoundSeed = 0;
+    bool mutate = false;                  // --mutate SEED
+    uint32_t mutateSeed = 0;
     bool seedGiven = false;
     uint32_t seed = 0;
     bool tail = false;
@@ -27,6 +31,7 @@ struct Options {
     bool drums = false;    // a MIDI file's percussion channel played
     bool help = false;
     bool version = false;
+    bool listSounds = false;  // --list-sounds
 };
 
 // The most --tail adds after the last step, in seconds.
@@ -36,5 +41,5 @@ constexpr int TailSeconds = 10;
 // usage error already reported).
 int ParseOptions(int argc, char** argv, Options* options);
 
-// Not a step: the help text or the version, as options asks; the exit status.
+// Not a step: the help text, the version or the factory sounds, as options asks; the exit status.
 int ShowHelpOrVersion(const Options& options);

@@ -69,7 +69,7 @@ int RenderMain(int argc, char** argv)
     int status = ParseOptions(argc, argv, &options);
     if (status >= 0)
         return status;
-    if (options.help || options.version)
+    if (options.help || options.version || options.listSounds)
         return ShowHelpOrVersion(options);
     if ((status = LoadSoundInput(&options)) >= 0)
         return status;

@@ -5,8 +5,8 @@
 
 #include "render/options.h"
 
-// The --sound file, if one is given, under the options' own fields, into options->sound: -1, else
-// the exit status, the reason reported.
+// The --sound file or factory sound, or the --random-sound, if one is given, then --mutate, under
+// the options' own fields, into options->sound: -1, else the exit status, the reason reported.
 int LoadSoundInput(Options* options);
 
 // The sound written to the --save-sound file, if one is given: -1, else the exit status, the

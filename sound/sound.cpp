@@ -95,3 +95,49 @@ void ApplySound(const Sound& sound)
 {
     ApplySound(synth, sound);
 }
+
+namespace {
+
+void CopyCut(char* into, std::size_t limit, const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (length > limit) {
+        length = limit;
+        // Back to the start of the character the limit falls in.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(into, text, length);
+    into[length] = '\0';
+}
+
+}  // namespace
+
+void SetSoundName(Sound* sound, const char* name)
+{
+    CopyCut(sound->name, SoundNameLimit, name);
+}
+
+void SetSoundDescription(Sound* sound, const char* description)
+{
+    CopyCut(sound->description, SoundDescriptionLimit, description);
+}
+
+bool SameSound(const Sound& a, const Sound& b)
+{
+    for (int row = 0; row < RowCount; ++row) {
+        if (a.waveform[row] != b.waveform[row])
+            return false;
+    }
+    for (int k = 0; k < TrackbarCount; ++k) {
+        if (a.position[k] != b.position[k])
+            return false;
+    }
+    for (int row = FrequencyModulation; row <= AmplitudeModulation; ++row) {
+        for (int n = 0; n < NoteCount; ++n) {
+            if (a.keys[row][n] != b.keys[row][n])
+                return false;
+        }
+    }
+    return true;
+}

@@ -39,10 +39,18 @@ int32_t NamedTrackbarMinimum(const NamedTrackbar& named);
 int32_t NamedTrackbarMaximum(const NamedTrackbar& named);
 int32_t NamedTrackbarDefault(const NamedTrackbar& named);
 
+// The longest name and description a sound carries, in bytes of UTF-8.
+constexpr int SoundNameLimit = 48;
+constexpr int SoundDescriptionLimit = 160;
+
 struct Sound {
     uint32_t waveform[RowCount];
     int32_t position[TrackbarCount];  // trackbar positions, in the order of namedTrackbars
     bool keys[RowCount][NoteCount];   // only the FM and AM rows are used
+    // What the sound is called and what it is, for a bank's lists; empty for a sound set by hand.
+    // Zero-terminated UTF-8 without control characters. Neither changes what is heard.
+    char name[SoundNameLimit + 1];
+    char description[SoundDescriptionLimit + 1];
 };
 
 // Which fields of a sound were given, as command-line options give them: a waveform, a trackbar,
@@ -54,10 +62,18 @@ struct SoundFieldsGiven {
 };
 
 // The fields of given that were given replace those of base; a list of keys replaces the list.
+// The name and the description stay those of base.
 void OverrideSound(Sound* base, const Sound& given, const SoundFieldsGiven& which);
 
 // The sound of a freshly started synthesizer.
 Sound DefaultSound();
+
+// Sets the name or the description, cut at its limit on a whole UTF-8 character.
+void SetSoundName(Sound* sound, const char* name);
+void SetSoundDescription(Sound* sound, const char* description);
+
+// The same sound to the ear: waveforms, trackbars and keys (names left aside).
+bool SameSound(const Sound& a, const Sound& b);
 
 // Sets the state record as the panel would for this sound: waveforms, every trackbar's parameter,
 // and the FM and AM keys switched on.

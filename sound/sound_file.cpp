@@ -197,7 +197,7 @@ std::string TopLevelNames()
     std::string list = soundFileVersionKey;
     for (const char* name : waveformListNames)
         list += ", " + std::string(name);
-    list += ", controls";
+    list += ", name, description, controls";
     for (const char* name : keyListNames) {
         if (name != nullptr)
             list += ", " + std::string(name);
@@ -229,8 +229,8 @@ std::string WholeNumberRefusal(const std::string& path, const Json& value, int64
            std::to_string(maximum);
 }
 
-// The version: empty when this program reads it, else why not.
-std::string CheckVersion(const Json& root)
+// The version: empty when this program reads it, else why not; *version set when it does.
+std::string CheckVersion(const Json& root, int64_t* versionRead)
 {
     const auto found = root.find(soundFileVersionKey);
     if (found == root.end())
@@ -241,7 +241,31 @@ std::string CheckVersion(const Json& root)
                " is not a format version, a whole number from 1";
     if (version > SoundFileVersion)
         return std::string(soundFileVersionKey) + ": " + Shown(*found) +
-               ": made by a newer version of Dorvane; this one reads version " + std::to_string(SoundFileVersion);
+               ": made by a newer version of Dorvane; this one reads versions up to " +
+               std::to_string(SoundFileVersion);
+    *versionRead = version;
+    return {};
+}
+
+// A name or a description: a string of at most limit bytes of UTF-8 (the JSON reader has checked
+// the encoding) without control characters; empty when it is one, else why not.
+std::string ReadText(const std::string& key, const Json& value, int64_t version, std::size_t limit, char* into)
+{
+    if (version < SoundFileNamesVersion)
+        return key + ": comes with format version " + std::to_string(SoundFileNamesVersion) + "; this file says " +
+               std::to_string(version);
+    if (!value.is_string())
+        return key + ": " + Shown(value) + " is not a text";
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() > limit)
+        return key + ": " + Shown(value) + " is longer than " + std::to_string(limit) + " bytes";
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return key + ": " + Shown(value) + " holds a control character";
+    }
+    std::memcpy(into, text.data(), text.size());
+    into[text.size()] = '\0';
     return {};
 }
 
@@ -289,7 +313,8 @@ std::string ReadDocument(const Json& root, Sound* sound)
 {
     if (!root.is_object())
         return "not a Dorvane sound file: the top level is " + Shown(root) + ", not an object";
-    std::string refusal = CheckVersion(root);
+    int64_t version = 0;
+    std::string refusal = CheckVersion(root, &version);
     if (!refusal.empty())
         return refusal;
     for (auto member = root.begin(); member != root.end() && refusal.empty(); ++member) {
@@ -307,6 +332,10 @@ std::string ReadDocument(const Json& root, Sound* sound)
                 sound->waveform[waveRow] = static_cast<uint32_t>(waveform);
         } else if (keyRow >= 0) {
             refusal = ReadKeys(key, value, sound->keys[keyRow]);
+        } else if (key == "name") {
+            refusal = ReadText(key, value, version, SoundNameLimit, sound->name);
+        } else if (key == "description") {
+            refusal = ReadText(key, value, version, SoundDescriptionLimit, sound->description);
         } else if (key == "controls") {
             refusal = ReadControls(value, sound);
         } else {
@@ -314,6 +343,15 @@ std::string ReadDocument(const Json& root, Sound* sound)
         }
     }
     return refusal;
+}
+
+// A name or a description as held, up to its terminator or its limit.
+std::string HeldText(const char* text, std::size_t limit)
+{
+    std::size_t length = 0;
+    while (length < limit && text[length] != '\0')
+        ++length;
+    return std::string(text, length);
 }
 
 }  // namespace
@@ -364,7 +402,13 @@ bool ReadSoundText(const char* text, std::size_t length, const char* name, Sound
 std::string WriteSoundText(const Sound& sound)
 {
     nlohmann::ordered_json document;
-    document[soundFileVersionKey] = SoundFileVersion;
+    const bool named = sound.name[0] != '\0' || sound.description[0] != '\0';
+    document[soundFileVersionKey] = named ? SoundFileNamesVersion : 1;
+    if (named) {
+        // Held zero-terminated within the limits; a name set by hand holds valid UTF-8.
+        document["name"] = HeldText(sound.name, SoundNameLimit);
+        document["description"] = HeldText(sound.description, SoundDescriptionLimit);
+    }
     for (int row = 0; row < RowCount; ++row)
         document[waveformListNames[row]] = soundWaveformNames[sound.waveform[row] % WaveformCount];
     nlohmann::ordered_json controls = nlohmann::ordered_json::object();
@@ -381,7 +425,7 @@ std::string WriteSoundText(const Sound& sound)
         }
         document[keyListNames[row]] = keys;
     }
-    return document.dump(2) + "\n";
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 SoundFileResult ReadSoundFile(const char* path, Sound* sound, std::string* message)

@@ -2,6 +2,7 @@
 // renderer and the page alike. Portable.
 //
 //   {"dorvane-sound": 1, "wave": "square", "controls": {"duty": 25}, "fm-keys": [57, 64]}
+//   {"dorvane-sound": 2, "name": "Glass Bell", "description": "FM at a fifth and an octave", ...}
 //
 // The names are those of sound/sound.h (the renderer's options); the values are whole numbers in the
 // named trackbars' terms. A missing field takes its default. Anything else is refused with a
@@ -14,8 +15,12 @@
 
 #include "sound/sound.h"
 
-// The format's version that this program writes, and the newest it reads.
-constexpr int32_t SoundFileVersion = 1;
+// The format's versions: 1 holds the waveforms, the controls and the keys; 2 adds the sound's
+// "name" and "description". A file is written with the lowest version that holds what it carries,
+// so a sound without a name or description is written as version 1, as before, and programs that
+// read only version 1 still open it. This program reads both.
+constexpr int32_t SoundFileVersion = 2;       // the newest read
+constexpr int32_t SoundFileNamesVersion = 2;  // the first with "name" and "description"
 
 // The largest sound file read: 1 MiB.
 constexpr std::size_t SoundFileLimit = 1048576;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The user's guide (doc/*.md) as man pages and as HTML, from the small Markdown subset it is written
 in: "#" to "###" headings, paragraphs, "-" and "1." lists (continued by indented lines), tables of
-"|" rows, fenced and indented code blocks, and `code`, **bold**, *italic* and [text](target) inline.
+"|" rows, fenced and indented code blocks (a fence "```file NAME" holds a file the reader saves as
+NAME), pictures on a line of their own (![text](file.png), put into
+the HTML whole as data and left out of the man pages), and `code`, **bold**, *italic* and
+[text](target) inline.
 
 Text for one system only sits between a line "<!-- windows -->" or "<!-- linux -->" and a line
 "<!-- end -->": the Windows zip's HTML page takes the first, the Debian package's man pages and the
@@ -22,6 +25,7 @@ Usage:
   guide.py html VERSION OUT FILE.md...                       an HTML page of other files
   guide.py fragment OUT FILE.md...                           a fragment of other files
 """
+import base64
 import html
 import os
 import re
@@ -54,6 +58,8 @@ INLINE = re.compile(r"`([^`]+)`|\*\*(.+?)\*\*|\*([^*\s][^*]*?)\*|\[([^\]]+)\]\((
 def slug(title):
     return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
 
+
+PICTURE = re.compile(r"!\[([^\]]*)\]\(([^)\s]+\.png)\)")
 
 SYSTEMS = ("windows", "linux")
 MARK = re.compile(r"<!-- *(\w+) *-->")
@@ -101,7 +107,11 @@ def blocks(text):
                 j += 1
             body = "\n".join(lines[i + 1:j])
             kind = info[0] if info else ""
-            out.append(("code", body if body else "(an empty score)"))
+            if kind == "file" and len(info) == 2:
+                # A file the reader saves under that name, for the commands after it.
+                out.append(("file", (info[1], body)))
+            else:
+                out.append(("code", body if body else "(an empty score)"))
             if kind == "score" and "refused" in info:
                 out.append(("para", "(refused)"))
             i = j + 1
@@ -113,6 +123,9 @@ def blocks(text):
                 j -= 1
             out.append(("code", "\n".join(l[4:] for l in lines[i:j])))
             i = j
+        elif PICTURE.fullmatch(line.strip()):
+            out.append(("picture", PICTURE.fullmatch(line.strip()).groups()))
+            i += 1
         elif re.match(r"#{1,3} ", line):
             level = len(line) - len(line.lstrip("#"))
             out.append(("heading", (level, line[level + 1:].strip())))
@@ -137,7 +150,7 @@ def blocks(text):
             out.append(("list", (ordered, items)))
         else:
             j = i
-            while j < len(lines) and lines[j].strip() and not re.match(r"(```|#{1,3} |\||- |\d+\. |    )", lines[j]):
+            while j < len(lines) and lines[j].strip() and not re.match(r"(```|#{1,3} |\||- |\d+\. |    |!\[)", lines[j]):
                 j += 1
             out.append(("para", " ".join(l.strip() for l in lines[i:j])))
             i = j
@@ -186,9 +199,10 @@ def man(name, section, summary, version, files):
                 out.append('%s "%s"' % (request, roff_inline(title.upper() if level == 1 else title)))
             elif kind == "para":
                 out += [".PP", roff_line(roff_inline(payload))]
-            elif kind == "code":
+            elif kind in ("code", "file"):
+                text = payload if kind == "code" else payload[1]
                 out += [".PP", ".RS 4", ".nf"]
-                out += [roff_line(roff_text(l)) for l in payload.split("\n")]
+                out += [roff_line(roff_text(l)) for l in text.split("\n")]
                 out += [".fi", ".RE"]
             elif kind == "list":
                 ordered, items = payload
@@ -242,7 +256,7 @@ def fragment(files, system):
             if k == "heading":
                 anchors[os.path.basename(path) + "#" + slug(p[1])] = "#" + slug(p[1])
     out = []
-    for b in parsed:
+    for path, b in zip(files, parsed):
         for kind, payload in b:
             if kind == "heading":
                 level, title = payload
@@ -251,6 +265,14 @@ def fragment(files, system):
                 out.append("<p>%s</p>" % html_inline(payload, anchors))
             elif kind == "code":
                 out.append("<pre>%s</pre>" % html.escape(payload, quote=False))
+            elif kind == "file":
+                out.append('<pre data-file="%s">%s</pre>' % (html.escape(payload[0]), html.escape(payload[1], quote=False)))
+            elif kind == "picture":
+                alt, target = payload
+                with open(os.path.join(os.path.dirname(path), target), "rb") as f:
+                    data = base64.b64encode(f.read()).decode("ascii")
+                out.append('<p><img src="data:image/png;base64,%s" alt="%s" style="max-width: 100%%"></p>'
+                           % (data, html.escape(alt)))
             elif kind == "list":
                 ordered, items = payload
                 tag = "ol" if ordered else "ul"

@@ -53,9 +53,9 @@ if [ ${#missing[@]} -ne 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
 fi
 
-# The browser tests' driver, from npm at the versions of the lock file.
+# The browser tests' driver and axe-core, from npm at the versions of the lock file.
 web_tests="$(dirname "$0")/../tests/web"
-if [ -z "${1-}" ] && [ ! -d "$web_tests/node_modules/puppeteer-core" ]; then
+if [ -z "${1-}" ] && { [ ! -d "$web_tests/node_modules/puppeteer-core" ] || [ ! -d "$web_tests/node_modules/axe-core" ]; }; then
   echo "setup: installing the browser tests' npm packages" >&2
   (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error) >&2
 fi

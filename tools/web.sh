@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh web
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)" --target dorvane-web
+cmake --build --preset web -j "$(nproc 2>/dev/null || echo 2)" --target dorvane-web dorvane-web-offline
 
 port=${PORT:-8048}
 echo "Dorvane in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"

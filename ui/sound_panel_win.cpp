@@ -8,6 +8,8 @@
 
 #include "app/control_ids.h"
 #include "app/synth_state.h"
+#include "sound/bank.h"
+#include "sound/random_sound.h"
 #include "sound/sound_file.h"
 #include "ui/dropped_file.h"
 #include "ui/panel_layout.h"
@@ -15,6 +17,20 @@
 namespace {
 
 const char boxCaption[] = "Dorvane";
+
+// The sound last put on the panel, for its name: written by ShowSoundOnPanel, read by SoundOfPanel.
+Sound lastShown = DefaultSound();
+
+// UTF-8 text as the wide menu functions take it.
+std::wstring Wide(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
 
 void Explain(HWND window, const std::string& message)
 {
@@ -69,6 +85,7 @@ void ShowSoundOnPanel(HWND window, const Sound& sound)
         SendMessageA(GetDlgItem(window, waveformListIds[row]), CB_SETCURSEL, sound.waveform[row], 0);
     // The parameters as the panel's handlers set them from these positions and items.
     ApplySound(sound);
+    lastShown = sound;
     InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -85,6 +102,10 @@ Sound SoundOfPanel(HWND window)
     for (int row = FrequencyModulation; row <= AmplitudeModulation; ++row) {
         for (int n = LowestKey; n <= HighestKey; ++n)
             sound.keys[row][n] = synth.noteFlags[row][n] != 0;
+    }
+    if (SameSound(sound, lastShown)) {
+        SetSoundName(&sound, lastShown.name);
+        SetSoundDescription(&sound, lastShown.description);
     }
     return sound;
 }
@@ -128,12 +149,53 @@ void AddSoundCommands(HWND window)
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, OpenSoundCommand, L"Open sound\u2026");
         AppendMenuW(menu, MF_STRING, SaveSoundCommand, L"Save sound\u2026");
+        // The factory sounds, a submenu for each category.
+        HMENU sounds = CreatePopupMenu();
+        HMENU category = nullptr;
+        int32_t shown = -1;
+        for (int32_t i = 0; i < BankSize(); ++i) {
+            const BankSound& entry = BankEntry(i);
+            if (entry.category != shown) {
+                shown = entry.category;
+                category = CreatePopupMenu();
+                AppendMenuW(sounds, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(category),
+                            Wide(bankCategories[shown].japanese).c_str());
+            }
+            AppendMenuW(category, MF_STRING, FirstBankSoundCommand + BankSoundCommandStep * static_cast<UINT>(i),
+                        Wide(entry.sound.name).c_str());
+        }
+        AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sounds), L"\u97F3\u8272");  // 音色
+        AppendMenuW(menu, MF_STRING, RandomSoundCommand, L"\u30E9\u30F3\u30C0\u30E0\u97F3\u8272");  // ランダム音色
     }
     DragAcceptFiles(window, TRUE);
 }
 
+uint32_t NextRandomSoundSeed()
+{
+    // The clock at the first draw, then a step of an odd constant: a different seed every time.
+    static uint32_t seed = static_cast<uint32_t>(GetTickCount()) * 2654435761u;
+    seed += 0x9E3779B9u;
+    return seed;
+}
+
+bool OnSoundMenuCommand(HWND window, UINT command)
+{
+    if (command == RandomSoundCommand) {
+        ShowSoundOnPanel(window, RandomSound(NextRandomSoundSeed()));
+    } else if (command >= FirstBankSoundCommand && (command - FirstBankSoundCommand) % BankSoundCommandStep == 0 &&
+               (command - FirstBankSoundCommand) / BankSoundCommandStep < static_cast<UINT>(BankSize())) {
+        ShowSoundOnPanel(window, BankEntry(static_cast<int32_t>((command - FirstBankSoundCommand) / BankSoundCommandStep)).sound);
+    } else {
+        return false;
+    }
+    SetFocus(window);
+    return true;
+}
+
 bool OnSysCommand(HWND window, UINT command)
 {
+    if (OnSoundMenuCommand(window, command))
+        return true;
     if (command != OpenSoundCommand && command != SaveSoundCommand)
         return false;
     const bool save = command == SaveSoundCommand;

@@ -9,15 +9,21 @@
 
 #include "sound/sound.h"
 
-// The system menu's commands (their low four bits are the system's).
+// The system menu's commands (their low four bits are the system's): "Open sound…", "Save
+// sound…", "ランダム音色" (Random sound), and the factory sounds of the "音色" (Sounds) submenu, one
+// for each sound of the bank in its order, from FirstBankSoundCommand in steps of 0x10.
 constexpr UINT OpenSoundCommand = 0x0100;
 constexpr UINT SaveSoundCommand = 0x0110;
+constexpr UINT RandomSoundCommand = 0x0120;
+constexpr UINT FirstBankSoundCommand = 0x1000;
+constexpr UINT BankSoundCommandStep = 0x0010;
 
 // Moves the thumbs, selects the list items and lights the FM and AM keys of the sound, and sets
 // every parameter by the rules the panel's handlers use (ApplySound).
 void ShowSoundOnPanel(HWND window, const Sound& sound);
 
-// The sound that the panel shows.
+// The sound that the panel shows; with the name and description of the sound last shown while it
+// is still that sound, unchanged.
 Sound SoundOfPanel(HWND window);
 
 // Reads the sound file at path onto the panel; a file refused or unreadable changes nothing and
@@ -27,13 +33,21 @@ bool OpenSoundFile(HWND window, const char* path);
 // Writes the panel's sound to path; a failure is explained in a message box. True when written.
 bool SaveSoundFile(HWND window, const char* path);
 
-// Adds "Open sound…" and "Save sound…" to the window's system menu and accepts dropped files;
-// after the panel exists.
+// Adds "Open sound…", "Save sound…", the "音色" submenu of the factory sounds by category and
+// "ランダム音色" to the window's system menu and accepts dropped files; after the panel exists.
 void AddSoundCommands(HWND window);
 
 // A system-menu command: true when it was one of the sound commands, which asked for a file
-// through the common file dialog and opened or saved it; false for the default processing.
+// through the common file dialog and opened or saved it, or put a factory or random sound on the
+// panel; false for the default processing.
 bool OnSysCommand(HWND window, UINT command);
+
+// A factory sound or a random sound put on the panel, as "Open sound…" puts a file there: true
+// when command is one of theirs. A submenu's item may come as WM_COMMAND too.
+bool OnSoundMenuCommand(HWND window, UINT command);
+
+// The seed of the next "ランダム音色": a new one each time, never the engine's random source.
+uint32_t NextRandomSoundSeed();
 
 // The first file dropped on the window: a sound file fills the panel, a Standard MIDI File its
 // converted score, anything else is read into the score box.

@@ -41,4 +41,11 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiEffect(int32_t field)
                       field);
 }
 
+// The MIDI note that plays a drawn key's note on channel 1, by the rule's offset: the page's
+// fingers play through the rule as a MIDI keyboard's keys do.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneMidiNoteOfKey(int32_t note)
+{
+    return note + (LowestMidiNote - LowestKey);
+}
+
 }  // extern "C"

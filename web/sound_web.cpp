@@ -57,6 +57,18 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundTrackbarId(int32_t k)
     return k >= 0 && k < TrackbarCount ? namedTrackbars[k].id : 0;
 }
 
+// The names a sound file gives trackbar k and the waveform list of a row ("duty", "fm-wave"), by
+// which the page lays out and labels its controls.
+EMSCRIPTEN_KEEPALIVE const char* DorvaneSoundTrackbarName(int32_t k)
+{
+    return k >= 0 && k < TrackbarCount ? namedTrackbars[k].name : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char* DorvaneSoundListName(int32_t row)
+{
+    return row >= 0 && row < RowCount ? waveformListNames[row] : "";
+}
+
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundPosition(int32_t k)
 {
     return k >= 0 && k < TrackbarCount ? pageSound.position[k] : 0;

@@ -1,8 +1,9 @@
 """MIDI messages posted to the running program's window, as a device's reach it: notes heard at
 their pitch and velocity, thumbs moved, waveforms selected, and nonsense survived."""
 import random
+import wave
 
-from harness import (AppTest, frequency, note_frequency, peak_envelope, segments, semitones,
+from harness import (AppTest, Panel, frequency, note_frequency, peak_envelope, segments, semitones,
                      wait_until)
 
 RELEASE = 38400  # 0.2 s
@@ -47,3 +48,32 @@ class MidiTest(AppTest):
         app.wait_buffers(6)
         self.assertIsNone(app.process.poll(), "the program ended")
         self.assertEqual(app.close(), 0)
+
+    def test_a_take_played_over_a_score_of_rests_is_recorded(self):
+        """The guide's recipe for recording a MIDI keyboard: with a score of rests playing and the
+        record box ticked, the notes the keyboard plays are in the recording, at their pitches."""
+        app = self.launch()
+        panel = Panel(app)
+        panel.set_score("t60r1r1r1")
+        panel.toggle_record()
+        panel.play()
+        app.wait_buffers(6)
+        # MIDI 60 and 67 are Dorvane's notes 48 and 55, C4 and G4.
+        for midi_note in (60, 67):
+            app.midi_post("send", "90%02X7F" % midi_note)
+            app.wait_buffers(16)
+            app.midi_post("send", "80%02X00" % midi_note)
+            app.wait_buffers(16)
+        path = panel.recording
+        panel.toggle_record()
+        panel.stop()
+        with wave.open(path, "rb") as w:
+            frames = w.readframes(w.getnframes())
+        samples = [int.from_bytes(frames[i:i + 2], "little", signed=True) for i in range(0, len(frames), 4)]
+        heard = segments(samples, 2000)
+        self.assertEqual(len(heard), 2, "the two notes, each released, in the recording: %s" % heard)
+        for (a, b), note in zip(heard, (48, 55)):
+            with self.subTest(note=note):
+                f = frequency(samples[a:b - RELEASE])
+                self.assertLess(abs(semitones(f, note_frequency(note))), 0.05,
+                                "%.2f Hz, note %d is %.2f Hz" % (f, note, note_frequency(note)))

@@ -4,8 +4,8 @@
   check_package.py wave FILE MIN_SECONDS a WAV file of the renderer: Python's wave module reads it,
                                          16-bit stereo at 192000 Hz, whole buffers, not silent
   check_package.py zip ZIP DIR VERSION  unpacks ZIP into the empty DIR and checks what it holds
-  check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the command lines of the
-                                         guide.html's renderer examples in cmd.exe under Wine
+  check_package.py guide-commands DIR   in DIR, the unpacked zip, runs the renderer's command lines
+                                         of every chapter of guide.html in cmd.exe under Wine
   check_package.py help-examples DIR    runs the examples of dorvane-render.exe --help in DIR that
                                          need no other file, in cmd.exe under Wine
   check_package.py man DIR              the man pages made in DIR keep the Linux instructions
@@ -69,6 +69,33 @@ def check_wave(path, min_seconds):
     print("%s: %d frames, peak %d" % (os.path.basename(path), frames, peak))
 
 
+SOUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sounds")
+
+
+def factory_sounds():
+    """The files of the source tree's sounds/, relative to it, with / between folders."""
+    found = []
+    for root, _dirs, names in os.walk(SOUNDS):
+        for name in names:
+            found.append(os.path.relpath(os.path.join(root, name), SOUNDS).replace(os.sep, "/"))
+    return sorted(found)
+
+
+def same_sounds(folder):
+    """The installed factory sounds: the source tree's files, byte for byte."""
+    installed = []
+    for root, _dirs, names in os.walk(folder):
+        for name in names:
+            installed.append(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
+    if sorted(installed) != factory_sounds() or len(installed) < 33:
+        fail("%s holds %s, not the factory sounds %s" % (folder, sorted(installed), factory_sounds()))
+    for name in installed:
+        with open(os.path.join(folder, name), "rb") as a, open(os.path.join(SOUNDS, name), "rb") as b:
+            if a.read() != b.read():
+                fail("%s/%s is not the source tree's file" % (folder, name))
+    print("factory sounds: %d files in %s" % (len(installed), folder))
+
+
 def check_zip(path, folder, version):
     if os.listdir(folder):
         fail("%s is not empty" % folder)
@@ -77,10 +104,12 @@ def check_zip(path, folder, version):
         fail("%s is not named %s.zip" % (path, top))
     with zipfile.ZipFile(path) as z:
         files = sorted(n for n in z.namelist() if not n.endswith("/"))
-        expected = sorted(top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe", "guide.html"))
+        expected = sorted([top + "/" + n for n in ("README.txt", "dorvane-render.exe", "dorvane.exe", "guide.html")] +
+                          [top + "/sounds/" + n for n in factory_sounds()])
         if files != expected:
             fail("%s holds %s, not %s" % (path, files, expected))
         z.extractall(folder)
+    same_sounds(os.path.join(folder, top, "sounds"))
     with open(os.path.join(folder, top, "README.txt"), "rb") as f:
         readme = f.read()
     if readme.count(b"\n") != readme.count(b"\r\n") or readme.count(b"\n") < 10:
@@ -90,8 +119,8 @@ def check_zip(path, folder, version):
             fail("README.txt does not mention %r" % text)
     with open(os.path.join(folder, top, "guide.html"), encoding="utf-8") as f:
         guide = f.read()
-    for text in ("<h1 id=\"the-score-notation\">", "<h1 id=\"the-window\">", "<h1 id=\"the-renderer\">",
-                 "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"):
+    for text in ["<h1 id=\"the-score-notation\">", "<h1 id=\"the-window\">", "<h1 id=\"the-renderer\">",
+                 "<h1 id=\"troubleshooting\">", "Dorvane " + version, "IDEOGRAPHIC SPACE"] + COVERED_HTML:
         if text not in guide:
             fail("guide.html lacks %r" % text)
     check_guide(os.path.join(folder, top, "guide.html"))
@@ -104,7 +133,13 @@ COMMAND = re.compile(r"(>\S+ )?(dorvane-render\.exe|dorvane\.exe|echo)( |$)")
 
 
 def guide_blocks(text):
-    return [html.unescape(b) for b in re.findall(r"<pre>(.*?)</pre>", text, re.S)]
+    return [body for _name, body in guide_files_and_blocks(text)]
+
+
+def guide_files_and_blocks(text):
+    """The code blocks in order, each as (the file name a block of a file to save has, or None; text)."""
+    return [(html.unescape(name) if name else None, html.unescape(body))
+            for name, body in re.findall(r'<pre(?: data-file="([^"]*)")?>(.*?)</pre>', text, re.S)]
 
 
 def check_guide(path):
@@ -125,12 +160,21 @@ def check_guide(path):
             fail("guide.html: %r is no command for a command prompt" % line)
 
 
+# What the zip's guide, the page's Help and the man pages of the window and the renderer all
+# cover: MIDI keyboards, MIDI files, sounds and sharing them.
+COVERED_HTML = ['<h1 id="playing-from-a-midi-keyboard">', '<h1 id="midi-files">', '<h1 id="sounds">',
+                '<h2 id="sharing-a-sound-and-a-score">']
+COVERED_MAN = ['.SH "PLAYING FROM A MIDI KEYBOARD"', '.SH "MIDI FILES"', '.SH "SOUNDS"',
+               '.SS "Sharing a sound and a score"']
+
+
 # Per man page, lines of the Linux instructions it keeps (roff's "-" is "\-"), and of the
 # Windows ones that only the zip's guide has.
 MAN_PAGES = {
-    "dorvane.1": (["bash tools/run.sh", "LC_ALL=ja_JP.UTF\\-8 wine dorvane.exe", 'slave.pcm "null"'],
+    "dorvane.1": (["bash tools/run.sh", "LC_ALL=ja_JP.UTF\\-8 wine dorvane.exe", 'slave.pcm "null"'] + COVERED_MAN,
                   ["prompt's folder"]),
-    "dorvane-render.1": (["echo 't100o4l8cdefgab>c4' > scale.txt", "\\-o /dev/null \\-"], [">scale.txt echo"]),
+    "dorvane-render.1": (["echo 't100o4l8cdefgab>c4' > scale.txt", "\\-o /dev/null \\-"] + COVERED_MAN,
+                         [">scale.txt echo"]),
     "dorvane-score.7": (["bash tools/web.sh", "dorvane\\-render \\-o /dev/null score.txt"], ["\\-o NUL"]),
 }
 
@@ -149,20 +193,37 @@ def check_man(folder):
 
 
 def cmd(folder, line):
-    """One command line in cmd.exe under Wine, in folder: (status, what it printed)."""
-    r = subprocess.run(["wine", "cmd", "/c", line], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    """One command line in cmd.exe under Wine, in folder: (status, what it printed). The line goes
+    in a batch file, as it is typed: handed to wine as an argument, its quotes would come to cmd.exe
+    escaped."""
+    batch = os.path.join(folder, "guide-line.bat")
+    with open(batch, "w", encoding="utf-8", newline="\r\n") as f:
+        f.write("@echo off\n" + line + "\n")
+    try:
+        r = subprocess.run(["wine", "cmd", "/c", "guide-line.bat"], cwd=folder, stdin=subprocess.DEVNULL,
+                           capture_output=True)
+    finally:
+        os.remove(batch)
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace").replace("\r", "")
 
 
 def guide_commands(folder):
-    """The renderer's examples of the zip's guide, run in order as a user in a command prompt runs
-    them, each printing the lines the guide shows after it. Not run: pipes into other programs."""
+    """The renderer's examples of every chapter of the zip's guide, run in order as a user in a
+    command prompt runs them, each printing the lines the guide shows after it; a file the guide
+    gives to save is saved first, and song.mid stands for the reader's own MIDI file. Not run: pipes
+    into other programs, and the window (dorvane.exe)."""
     with open(os.path.join(folder, "guide.html"), encoding="utf-8") as f:
         guide = f.read()
-    section = guide[guide.index('<h1 id="the-renderer">'):]
-    section = section[:section.index("<h1", 1)]
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "doc"))
+    from guide_commands_test import song_mid
+    with open(os.path.join(folder, "song.mid"), "wb") as f:
+        f.write(song_mid())
     ran = 0
-    for block in guide_blocks(section):
+    for name, block in guide_files_and_blocks(guide):
+        if name is not None:
+            with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\r\n") as f:
+                f.write(block + "\n")
+            continue
         lines = block.split("\n")
         for i, line in enumerate(lines):
             if not COMMAND.match(line):
@@ -175,16 +236,22 @@ def guide_commands(folder):
             if re.search(r"\| (?!dorvane-render\.exe)", line):
                 print("not run (another program): " + line)
                 continue
+            if line.startswith("dorvane.exe"):
+                print("not run (the window): " + line)
+                continue
             status, said = cmd(folder, line)
-            refused = any(l.startswith("dorvane-render: ") for l in shown)
+            refused = any(l.startswith("dorvane-render: ") or ": error: " in l for l in shown)
             if (status != 0) != refused:
                 fail("%s: status %d in cmd.exe: %s" % (line, status, said))
             for expected in shown:
                 if expected not in said.split("\n"):
                     fail("%s: printed %r, not the guide's %r" % (line, said, expected))
+            m = re.search(r" -o (\S+\.wav)( |$)", line)
+            if status == 0 and m:
+                check_wave(os.path.join(folder, m.group(1)), 0.01)
             print("ran: " + line)
             ran += 1
-    if ran < 5:
+    if ran < 20:
         fail("only %d of the guide's renderer examples ran" % ran)
 
 
@@ -244,9 +311,11 @@ def main(argv):
         check_man(argv[1])
     elif len(argv) == 3 and argv[0] == "hint":
         hint(argv[1], argv[2])
+    elif len(argv) == 2 and argv[0] == "sounds":
+        same_sounds(argv[1])
     else:
         fail("usage: check_package.py imports EXE... | wave FILE MIN_SECONDS | zip ZIP DIR VERSION | "
-             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT")
+             "guide-commands DIR | help-examples DIR | man DIR | hint DIR TEXT | sounds DIR")
 
 
 if __name__ == "__main__":

@@ -28,7 +28,8 @@ case "$status" in
 esac
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/man/man1/dorvane-render.1.gz \
          /usr/share/man/man1/dorvane.1.gz /usr/share/man/man7/dorvane-score.7.gz /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2; do
+         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2 \
+         /usr/share/dorvane; do
   [ ! -e "$f" ] || cannot_run "$f is already there, outside any dorvane package; it is left as it is: remove it to run this test"
 done
 
@@ -72,6 +73,12 @@ zcat /usr/share/man/man1/dorvane-render.1.gz | grep -q '\\-\\-markers'
 grep -q '^License: Expat' /usr/share/doc/dorvane/copyright
 grep -q 'Permission is hereby granted' /usr/share/doc/dorvane/copyright
 zcat /usr/share/doc/dorvane/changelog.gz | grep -q "^dorvane ($version)"
+# The factory sounds as files, the source tree's, and usable by the installed renderer.
+check sounds /usr/share/dorvane/sounds
+dorvane-render --sound /usr/share/dorvane/sounds/bells/glass-bell.json --save-sound "$DORVANE_WINE_TMP/bell.json"
+dorvane-render --sound "glass bell" --save-sound "$DORVANE_WINE_TMP/bell-by-name.json"
+cmp "$DORVANE_WINE_TMP/bell.json" /usr/share/dorvane/sounds/bells/glass-bell.json
+cmp "$DORVANE_WINE_TMP/bell-by-name.json" /usr/share/dorvane/sounds/bells/glass-bell.json
 # The menu entry opens a MIDI file or a sound file with the program; the sound files' type is
 # known to the shared MIME database by their version member, whatever their name.
 grep -qx 'Exec=dorvane %f' /usr/share/applications/dorvane.desktop
@@ -160,7 +167,8 @@ done
 
 remove_package
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2; do
+         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2 \
+         /usr/share/dorvane; do
   [ ! -e "$f" ] || { echo "$f is still there after the package was removed" >&2; exit 1; }
 done
 echo "deb test passed"

@@ -36,5 +36,12 @@ check help-examples .
 check hint . cdefgabc
 check hint . 't100o4l8cdefgab>c4'
 
+# The factory sounds beside the programs, as the renderer reads them, by file and by name.
+wine dorvane-render.exe --sound 'sounds\bells\glass-bell.json' --save-sound bell.json </dev/null
+wine dorvane-render.exe --sound 'Glass Bell' --save-sound bell-by-name.json </dev/null
+cmp bell.json sounds/bells/glass-bell.json
+cmp bell-by-name.json sounds/bells/glass-bell.json
+wine dorvane-render.exe --list-sounds </dev/null | tr -d '\r' | grep -qx '  Glass Bell  *FM from two keys.*'
+
 expect_window . env LC_ALL=ja_JP.UTF-8 wine dorvane.exe
 echo "zip test passed"

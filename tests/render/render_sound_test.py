@@ -118,7 +118,7 @@ class SoundFiles(unittest.TestCase):
             ('{"dorvane-sound": 1, "controls": {"duty": 150}}',
              ": controls.duty: 150 is not a whole number from 1 to 99"),
             ('{"wave": "square"}', ': not a Dorvane sound file: it has no "dorvane-sound" version'),
-            ('{"dorvane-sound": 2}', ": dorvane-sound: 2: made by a newer version of Dorvane"),
+            ('{"dorvane-sound": 3}', ": dorvane-sound: 3: made by a newer version of Dorvane"),
             ('{"dorvane-sound": 1, "controls": {"duty": 25.0}}', ": controls.duty: 25.0 is not a whole number"),
             ('{"dorvane-sound": 1, "dutty": 25}', ": dutty: unknown key"),
             ('{"dorvane-sound": 1, "wave": "sine", "wave": "square"}', ": wave: given twice in one object"),

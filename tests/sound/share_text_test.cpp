@@ -76,7 +76,7 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
         {std::string("{\"dorvane-sound\": 1}\0", 21) + std::string(32768, 'c'),
          "the shared address: its score is longer than the score box's 32767 characters"},
         {std::string("{\"dorvane-sound\": 3}\0c", 22),
-         "the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads version 1"},
+         "the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2"},
         {std::string("{\"dorvane-sound\": 1, \"controls\": {\"duty\": 0}}") + std::string(1, '\0') + "c",
          "the shared address: controls.duty: 0 is not a whole number from 1 to 99"},
         // Longer than the box by one byte of a character that begins within it: not cut.
@@ -87,7 +87,7 @@ TEST(ShareText, ForeignAndBrokenAddressesAreRefused)
         // A name of 500 KB is shown cut.
         {"{\"dorvane-sound\": 1, \"" + std::string(500000, 'k') + "\": 1}" + std::string(1, '\0') + "c",
          "the shared address: " + std::string(40, 'k') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
-                                                         "am-wave, controls, fm-keys, am-keys)"},
+                                                         "am-wave, name, description, controls, fm-keys, am-keys)"},
     };
     for (const auto& t : texts) {
         Sound sound = DefaultSound();

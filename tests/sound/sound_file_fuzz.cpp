@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = WriteSoundText(sound);
     Sound again = DefaultSound();
     if (!ReadSoundText(written.data(), written.size(), "f.json", &again, &message) ||
-        std::memcmp(&again, &sound, sizeof sound) != 0 || WriteSoundText(again) != written)
+        !SameSound(again, sound) || std::strcmp(again.name, sound.name) != 0 ||
+        std::strcmp(again.description, sound.description) != 0 || WriteSoundText(again) != written)
         std::abort();
     return 0;
 }

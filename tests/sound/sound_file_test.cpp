@@ -177,8 +177,8 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         {R"({"dorvane-sound": -3})", "s.json: dorvane-sound: -3 is not a format version, a whole number from 1"},
         {R"({"dorvane-sound": 1.0})", "s.json: dorvane-sound: 1.0 is not a format version, a whole number from 1"},
         {R"({"dorvane-sound": "1"})", "s.json: dorvane-sound: \"1\" is not a format version, a whole number from 1"},
-        {R"({"dorvane-sound": 2, "reverb": 3})",
-         "s.json: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1"},
+        {R"({"dorvane-sound": 3, "reverb": 3})",
+         "s.json: dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2"},
         // whole numbers, ranges and types
         {v + R"("controls": {"duty": 25.5}})", "s.json: controls.duty: 25.5 is not a whole number from 1 to 99"},
         {v + R"("controls": {"duty": 25.0}})", "s.json: controls.duty: 25.0 is not a whole number from 1 to 99"},
@@ -196,7 +196,7 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         {v + R"("controls": 5})", "s.json: controls: 5 is not an object of controls by name"},
         // unknown keys
         {v + R"("wav": "sine"})",
-         "s.json: wav: unknown key (known: dorvane-sound, wave, fm-wave, am-wave, controls, fm-keys, am-keys)"},
+         "s.json: wav: unknown key (known: dorvane-sound, wave, fm-wave, am-wave, name, description, controls, fm-keys, am-keys)"},
         {v + R"("controls": {"dutty": 25}})",
          "s.json: controls.dutty: unknown control (known: overdrive, duty, apex, level, octave, fm-depth, "
          "fm-octave, am-depth, am-octave, attack-level, attack, decay, sustain, release)"},
@@ -206,14 +206,14 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         // names of 500 KB shown as values are: cut at 40 bytes
         {v + "\"" + std::string(500000, 'b') + "\": 1}",
          "s.json: " + std::string(40, 'b') + "...: unknown key (known: dorvane-sound, wave, fm-wave, am-wave, "
-                                             "controls, fm-keys, am-keys)"},
+                                             "name, description, controls, fm-keys, am-keys)"},
         {v + "\"controls\": {\"" + std::string(500000, 'd') + "\": 1}}",
          "s.json: controls." + std::string(40, 'd') + "...: unknown control (known: overdrive, duty, apex, level, "
                                                       "octave, fm-depth, fm-octave, am-depth, am-octave, "
                                                       "attack-level, attack, decay, sustain, release)"},
         {v + "\"a b" + std::string(500000, 'c') + "\": 1}",
          "s.json: \"a b" + std::string(36, 'c') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
-                                                   "am-wave, controls, fm-keys, am-keys)"},
+                                                   "am-wave, name, description, controls, fm-keys, am-keys)"},
         {v + "\"" + std::string(500000, 'w') + "\": 1, \"" + std::string(500000, 'w') + "\": 2}",
          "s.json: " + std::string(40, 'w') + "...: given twice in one object"},
         // member names given twice
@@ -261,6 +261,62 @@ TEST(SoundFile, RefusedFilesSayWhatToFix)
         EXPECT_FALSE(ReadSoundText(c.text.data(), c.text.size(), "s.json", &sound, &message)) << c.text;
         EXPECT_EQ(message, c.message) << c.text;
         ExpectSameSound(sound, ExampleSound(), c.text);  // a refused file changes nothing
+    }
+}
+
+// A sound's name and description come with version 2; a sound without them is written as version
+// 1, byte for byte as before, so that a program reading version 1 only still opens it.
+TEST(SoundFile, NamesAndDescriptionsComeWithVersionTwo)
+{
+    Sound named = ExampleSound();
+    SetSoundName(&named, "Glass Bell \xE9\x90\x98");
+    SetSoundDescription(&named, "FM at a fifth: \"struck\" glass");
+    const std::string text = WriteSoundText(named);
+    EXPECT_EQ(text.rfind("{\n  \"dorvane-sound\": 2,\n  \"name\": \"Glass Bell \xE9\x90\x98\",\n"
+                         "  \"description\": \"FM at a fifth: \\\"struck\\\" glass\",\n  \"wave\": \"square\",",
+                         0),
+              0u)
+        << text;
+    Sound read = DefaultSound();
+    std::string message;
+    ASSERT_TRUE(ReadSoundText(text.data(), text.size(), "s.json", &read, &message)) << message;
+    ExpectSameSound(read, named, text);
+    EXPECT_STREQ(read.name, named.name);
+    EXPECT_STREQ(read.description, named.description);
+    EXPECT_EQ(WriteSoundText(read), text);
+    EXPECT_EQ(WriteSoundText(ExampleSound()).rfind("{\n  \"dorvane-sound\": 1,\n  \"wave\"", 0), 0u);
+
+    // A name alone, and the limits to the byte: a longer text is cut on a whole character.
+    const std::string longest(SoundNameLimit, 'n');
+    const std::string nameOnly = R"({"dorvane-sound": 2, "name": ")" + longest + R"("})";
+    ASSERT_TRUE(ReadSoundText(nameOnly.data(), nameOnly.size(), "s.json", &read, &message)) << message;
+    EXPECT_EQ(read.name, longest);
+    EXPECT_STREQ(read.description, "");
+    Sound cut = DefaultSound();
+    SetSoundName(&cut, (std::string(SoundNameLimit - 1, 'a') + "\xE9\x90\x98").c_str());
+    EXPECT_EQ(std::string(cut.name), std::string(SoundNameLimit - 1, 'a'));
+
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case refused[] = {
+        {R"({"dorvane-sound": 1, "name": "Bell"})", "s.json: name: comes with format version 2; this file says 1"},
+        {R"({"dorvane-sound": 2, "name": 5})", "s.json: name: 5 is not a text"},
+        {R"({"dorvane-sound": 2, "description": ["a"]})", "s.json: description: [\"a\"] is not a text"},
+        {R"({"dorvane-sound": 2, "name": "a\nb"})", "s.json: name: \"a\\nb\" holds a control character"},
+        {R"({"dorvane-sound": 2, "name": "a\u0000b"})", "s.json: name: \"a\\u0000b\" holds a control character"},
+        {R"({"dorvane-sound": 2, "name": ")" + longest + R"(n"})",
+         "s.json: name: \"" + std::string(39, 'n') + "... is longer than 48 bytes"},
+        {R"({"dorvane-sound": 2, "description": ")" + std::string(SoundDescriptionLimit + 1, 'd') + R"("})",
+         "s.json: description: \"" + std::string(39, 'd') + "... is longer than 160 bytes"},
+        {R"({"dorvane-sound": 2, "name": "a", "name": "b"})", "s.json: name: given twice in one object"},
+    };
+    for (const Case& c : refused) {
+        Sound sound = ExampleSound();
+        EXPECT_FALSE(ReadSoundText(c.text.data(), c.text.size(), "s.json", &sound, &message)) << c.text;
+        EXPECT_EQ(message, c.message) << c.text;
+        EXPECT_STREQ(sound.name, "");
     }
 }
 

@@ -7,14 +7,12 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
-
+import { launchChromium, serve } from './chromium.mjs';
 import { largestMidiFile, manyTracksFile } from './midi_files.mjs';
 import { waitForAudioTime, waitUntil } from './waiting.mjs';
 
@@ -31,33 +29,6 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dorvane-web-'));
 let server = null;
 let origin = '';
 let browser = null;
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    if (dir !== '' && fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error(`${name} not found on PATH`);
-}
-
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(root) {
-  return new Promise((resolve) => {
-    const s = http.createServer((request, response) => {
-      const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^\/+/, '');
-      const file = path.join(root, name === '' ? 'index.html' : name);
-      if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-      response.end(fs.readFileSync(file));
-    });
-    s.listen(0, '127.0.0.1', () => resolve(s));
-  });
-}
 
 // dorvane-render's file for a score; also its marker lines.
 function renderNative(name, score, options) {
@@ -183,31 +154,31 @@ async function flagsOf(page) {
   return page.evaluate(() => Array.from(window.dorvaneTest.flags ?? []));
 }
 
-// The colour of the canvas at a client point: [r, g, b].
+// The colour of the drawn keyboards at a client point: [r, g, b]. The page scales the drawing,
+// so the point is taken to the canvas's own pixels.
+function canvasPixel(px, py) {
+  const canvas = document.getElementById('keyboards');
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((px - box.left) * canvas.width / box.width);
+  const y = Math.floor((py - box.top) * canvas.height / box.height);
+  return Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
+}
+
 async function pixel(page, x, y) {
-  return page.$eval('#keyboards', (canvas, px, py) => Array.from(canvas.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)), x, y);
+  return page.evaluate(`(${canvasPixel})(${x}, ${y})`);
 }
 
 // Waits until the page has drawn the colour at a client point; fails with the colour it has.
 async function waitForPixel(page, x, y, colour, what) {
-  await waitUntil(page, (px, py, c) => {
-    const d = document.getElementById('keyboards').getContext('2d').getImageData(px, py, 1, 1).data;
-    return d[0] === c[0] && d[1] === c[1] && d[2] === c[2];
-  }, { timeout: 5000, what }, x, y, colour).catch(() => {});
+  await waitUntil(page, `((d, c) => d[0] === c[0] && d[1] === c[1] && d[2] === c[2])((${canvasPixel})(${x}, ${y}), ${JSON.stringify(colour)})`,
+    { timeout: 5000, what }).catch(() => {});
   assert.deepEqual(await pixel(page, x, y), colour, what);
 }
 
 before(async () => {
   server = await serve(path.resolve(site));
   origin = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    `--user-data-dir=${fs.mkdtempSync(path.join(work, 'profile-'))}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args, protocolTimeout: 60000 });
-  // The record box's download stays in the page; nothing is saved to disk.
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  browser = await launchChromium(work);
 });
 
 after(async () => {
@@ -502,7 +473,7 @@ describe('sound files and shared addresses', () => {
       ['dorvane=AAA*', 'the shared address: damaged (a character that base64url does not have at position 12 after the #)'],
       ['dorvane=AAAA', 'the shared address: damaged (its data does not decompress)'],
       // A sound of a later version, deflated: {"dorvane-sound": 2} then a zero byte and "c".
-      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMKplSAYA', 'the shared address: dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1'],
+      ['dorvane=q1ZKyS8qS8xL1S3OL81LUbJSMK5lSAYA', 'the shared address: dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2'],
       // A score of bytes that are not UTF-8, and one longer than the box.
       [fragmentOf(shareText('cde\xff')), 'the shared address: its score is not UTF-8 text (its byte 4 is part of no character)'],
       [fragmentOf(shareText('c'.repeat(32768))), 'the shared address: its score is longer than the score box\'s 32767 characters'],
@@ -552,6 +523,32 @@ describe('sound files and shared addresses', () => {
     assert.equal(await opened.$eval('#notice', (e) => e.textContent), '');
     assert.equal(await opened.$eval('#c1501', (e) => e.value), longest);
     await opened.close();
+  });
+
+  // The guide's recipe "Share a sound and a score as a link", from start to end.
+  test('the recipe: a sound file opened, a score written, Share; the link opened afresh plays as dorvane-render plays the two files', async () => {
+    const bell = path.join(work, 'bell.json');
+    execFileSync(render, ['--fm-keys', '69,76', '--fm-depth', '300', '--attack', '0', '--decay', '60', '--sustain', '0',
+      '--release', '100', '--save-sound', bell]);
+    const score = 't90o5l4cegl2>c';
+    const page = await openPage('seed=1');
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await chooser.accept([bell]);
+    await waitUntil(page, () => window.dorvaneTest.flags?.[128 + 76] === 1, { timeout: 5000 });
+    await page.$eval('#c1501', (box, text) => { box.value = text; }, score);
+    await page.click('#share');
+    await waitUntil(page, () => document.getElementById('share-address').value !== '', { timeout: 5000 });
+    const address = await page.$eval('#share-address', (e) => e.value);
+    await page.close();
+
+    const fresh = await browser.createBrowserContext();
+    const opened = await fresh.newPage();
+    await opened.goto(address, { waitUntil: 'load' });
+    await waitUntil(opened, () => window.dorvaneTest.ready, { timeout: 20000 });
+    assert.equal(await opened.$eval('#notice', (e) => e.textContent), '');
+    assert.equal(await opened.$eval('#c1501', (e) => e.value), score);
+    assertSameRecording(await recordScore(opened, score), renderNative('shared-bell', score, ['--seed', '1', '--sound', bell]).bytes);
+    await fresh.close();
   });
 
   test('Open sound fills the panel, Save sound gives the same file back, a refused file changes nothing', async () => {
@@ -722,6 +719,100 @@ test('a browser that will not run at 192000 Hz is told so and nothing plays', as
   await sleep(300);  // nothing that could start has a condition to wait for: a while in which it would
   assert.deepEqual(await page.evaluate(() => [window.dorvaneTest.ready, window.dorvaneTest.blocks.length]), [false, 0]);
   await page.close();
+});
+
+// The sound picker: the factory bank by category in the page's language, a sound chosen put on
+// the panel as its file opened is and heard playing the bank's phrase as dorvane-render plays it,
+// and "Random sound" the draw of dorvane-render --random-sound with the seed it names.
+describe('the sound picker', () => {
+  const sounds = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'sounds');
+  const folders = ['basses', 'leads', 'keys', 'pads', 'bells', 'plucks', 'chip', 'percussion', 'effects'];
+  const japanese = ['ベース', 'リード', 'キーボード・オルガン', 'パッド', 'ベル・FM', 'プラック', 'チップ音', 'ノイズ・打楽器', '効果音'];
+  const english = ['Basses', 'Leads', 'Keys and organs', 'Pads', 'Bells and FM tones', 'Plucks', 'Chip sounds',
+    'Noise and percussion', 'Effects'];
+  const bank = folders.map((folder) => fs.readdirSync(path.join(sounds, folder)).sort()
+    .map((file) => JSON.parse(fs.readFileSync(path.join(sounds, folder, file), 'utf8')).name));
+  const phrase = fs.readFileSync(path.join(sounds, 'phrase.txt'), 'utf8').trim();
+  const pickerOf = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#sound-picker-list optgroup'),
+    (g) => [g.label, Array.from(g.children, (o) => o.textContent)]));
+  // The panel alone: the sliders, the waveform lists and the FM and AM keys.
+  const panelOf = (page) => page.evaluate(() => ({
+    ranges: Array.from(document.querySelectorAll('input[type=range]'), (r) => [r.id, Number(r.value)]),
+    lists: Array.from(document.querySelectorAll('select[id^=c]'), (l) => [l.id, l.selectedIndex]),
+    keys: Array.from(window.dorvaneTest.flags ?? []).slice(128).flatMap((f, i) => (f !== 0 ? [128 + i] : [])),
+  }));
+  async function openFile(page, file) {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-sound')]);
+    await chooser.accept([file]);
+  }
+
+  test('lists the bank by category in the page\'s language, and follows it when it changes', async () => {
+    const page = await openPage('seed=1&lang=ja');
+    assert.deepEqual(await pickerOf(page), japanese.map((label, c) => [label, bank[c]]));
+    await page.click('#language');
+    await waitUntil(page, () => document.querySelector('#sound-picker-list optgroup').label === 'Basses', { timeout: 5000 });
+    assert.deepEqual(await pickerOf(page), english.map((label, c) => [label, bank[c]]));
+    assert.equal(await page.$eval('#random-sound', (b) => b.textContent), 'Random sound');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a sound chosen is on the panel as its file, and plays the phrase as dorvane-render renders it', async () => {
+    const page = await openPage('seed=1');
+    const index = await page.$$eval('#sound-picker-list option', (options) =>
+      options.find((o) => o.textContent === 'Glass Bell').value);
+    await page.click('#c1103');
+    await page.select('#sound-picker-list', index);
+    await waitUntil(page, () => window.dorvaneTest.running, { timeout: 20000, what: 'the phrase to play' });
+    await waitUntil(page, () => !window.dorvaneTest.running, { timeout: 120000, what: 'the phrase to end' });
+    await page.click('#c1103');
+    await waitUntil(page, () => window.dorvaneTest.recordings.length === 1, { timeout: 20000, what: 'the recording' });
+    const recording = await page.evaluate(async () => {
+      const r = window.dorvaneTest.recordings[0];
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.bytes));
+      return { size: r.bytes.byteLength, digest: Array.from(digest) };
+    });
+    assertSameRecording(recording, renderNative('picked', phrase, ['--seed', '1', '--sound', 'glass bell']).bytes);
+    assert.match(await page.$eval('#sound-picker-about', (e) => e.textContent), /^Glass Bell: FM from two keys/);
+    assert.equal(await page.$eval('#c1501', (e) => e.value), '', 'the score box is left alone');
+    const picked = await panelOf(page);
+
+    const other = await openPage('seed=1');
+    await openFile(other, path.join(sounds, 'bells', 'glass-bell.json'));
+    await waitUntil(other, () => window.dorvaneTest.flags?.[128 + 64] === 1, { timeout: 5000 });
+    assert.deepEqual(await panelOf(other), picked);
+    assert.deepEqual([...page.errors, ...other.errors], []);
+    await page.close();
+    await other.close();
+  });
+
+  test('Random sound puts the draw of the seed it names on the panel, a new one each time', async () => {
+    const page = await openPage('seed=1');
+    const names = [];
+    for (let i = 0; i < 2; ++i) {
+      const before = await page.$eval('#sound-picker-about', (e) => e.textContent);
+      await page.click('#random-sound');
+      await waitUntil(page, (b) => document.getElementById('sound-picker-about').textContent !== b, { timeout: 5000 }, before);
+      const about = await page.$eval('#sound-picker-about', (e) => e.textContent);
+      const seed = /^Random (\d+): /.exec(about)?.[1];
+      assert.ok(seed, about);
+      names.push(seed);
+      await sleep(200);
+      const drawn = await panelOf(page);
+      const file = path.join(work, `random-${seed}.json`);
+      execFileSync(render, ['--random-sound', seed, '--save-sound', file]);
+      const other = await openPage('seed=1');
+      await openFile(other, file);
+      // The file is read and put on the panel in its own time: the panel is polled until it shows it.
+      const deadline = Date.now() + 5000;
+      while (JSON.stringify(await panelOf(other)) !== JSON.stringify(drawn) && Date.now() < deadline) await sleep(50);
+      assert.deepEqual(await panelOf(other), drawn, `random sound ${seed}`);
+      await other.close();
+    }
+    assert.notEqual(names[0], names[1]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 describe('MIDI files', () => {
@@ -915,6 +1006,9 @@ describe('the keyboards for every user', () => {
       const wrong = [];
       for (let row = 0; row < 3; ++row) {
         for (let note = 9; note <= 96; ++note) {
+          // The strip scrolls sideways where the page is narrower than the keys.
+          document.querySelectorAll('[role=group]')[row].querySelectorAll('[role=button]')[note - 9]
+            .scrollIntoView({ block: 'nearest', inline: 'nearest' });
           const [x, y] = window.dorvaneTestKeyCentre(row, note);
           const hit = document.elementFromPoint(x, y);
           if (hit?.getAttribute('aria-label') !== document.querySelectorAll('[role=group]')[row]
@@ -1191,19 +1285,24 @@ describe('the meter and the scope', () => {
   });
 });
 
-test('the sliders show their values in their units and as dorvane-render\'s options', async () => {
-  const page = await openPage('seed=1');
+test('the sliders show their values in their units beside them and as dorvane-render\'s options', async () => {
+  const page = await openPage('seed=1&lang=en');
   const valueOf = (id) => page.$eval(`#c${id}`, (range) => [range.getAttribute('aria-valuetext'),
-    document.getElementById(`value${range.id.slice(1)}`).textContent]);
-  const cases = [[1405, null, '0.20 s (--release 20)'], [1405, 55, '0.55 s (--release 55)'],
-    [1303, 5, '-2 octaves (--octave -2)'], [1308, 150, '1.50 semitones (--fm-depth 150)'], [1201, 25, '25 % (--duty 25)']];
-  for (const [id, position, text] of cases) {
+    range.nextElementSibling.id === `value${range.id.slice(1)}` ? range.nextElementSibling.textContent : null,
+    range.nextElementSibling.title]);
+  const cases = [[1405, null, '0.20 s', '--release 20'], [1405, 55, '0.55 s', '--release 55'],
+    [1303, 5, '-2 octaves', '--octave -2'], [1308, 150, '1.50 semitones', '--fm-depth 150'], [1201, 25, '25 %', '--duty 25']];
+  for (const [id, position, value, option] of cases) {
     if (position !== null) await setRange(page, id, position);
-    assert.deepEqual(await valueOf(id), [text, text]);
+    const text = `${value} (${option})`;
+    assert.deepEqual(await valueOf(id), [text, value, text]);
   }
-  // The names the panel gives its controls stay.
-  assert.equal(await page.$eval('#c1308', (range) => range.getAttribute('aria-label')), '周波数変調 レベル');
+  assert.equal(await page.$eval('#c1308', (range) => range.getAttribute('aria-label')), 'FM depth');
   await page.close();
+  // In Japanese, the names the window gives its controls.
+  const ja = await openPage('seed=1&lang=ja');
+  assert.equal(await ja.$eval('#c1308', (range) => range.getAttribute('aria-label')), '周波数変調 レベル');
+  await ja.close();
 });
 
 test('a recording whose writes fail clears the record box, says so and offers no file as whole', async () => {
@@ -1350,6 +1449,11 @@ function fakeMidi(answer, inputNames) {
     },
   };
   window.fakeMidi = fake;
+  // The browser's standing answer for the site: allowed, refused, or to be asked ('prompt').
+  const standing = { grant: 'granted', refuse: 'denied', prompt: 'prompt' }[answer] ?? 'prompt';
+  const query = navigator.permissions.query.bind(navigator.permissions);
+  navigator.permissions.query = (descriptor) =>
+    (descriptor?.name === 'midi' ? Promise.resolve({ state: standing }) : query(descriptor));
   inputNames.forEach((name, i) => fake.plug(String(i + 1), name));
   if (answer === 'missing') {
     delete Navigator.prototype.requestMIDIAccess;
@@ -1399,6 +1503,19 @@ describe('MIDI input', () => {
     await waitUntil(page, () => window.dorvaneTest.flags?.[48] === 1, { timeout: 5000 });
     await page.evaluate(() => window.fakeMidi.unplug('a'));
     assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Piano');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('where the browser would ask, the page asks at the first key, not as it loads', async () => {
+    const page = await openPage('seed=1', { init: `(${fakeMidi})('prompt', ['Fake Keys'])` });
+    await sleep(300);
+    assert.deepEqual(await page.evaluate(() => window.fakeMidi.requests), [], 'no request as the page loads');
+    await pressKey(page, 'KeyZ', true);
+    await waitUntil(page, () => window.dorvaneTest.midiInputs !== null, { timeout: 5000 });
+    await pressKey(page, 'KeyZ', false);
+    assert.deepEqual(await page.evaluate(() => window.fakeMidi.requests), [{ sysex: false }]);
+    assert.equal(await page.$eval('#midiInputs', (e) => e.textContent), 'MIDI inputs: Fake Keys');
     assert.deepEqual(page.errors, []);
     await page.close();
   });

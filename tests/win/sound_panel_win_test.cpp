@@ -16,6 +16,8 @@
 #include "ui/trackbars.h"
 #include "tests/win/app_harness.h"
 #include "ui/panel_layout.h"
+#include "sound/bank.h"
+#include "sound/random_sound.h"
 #include "sound/sound.h"
 #include "sound/sound_file.h"
 #include "ui/sound_panel_win.h"
@@ -185,8 +187,8 @@ TEST_F(SoundFilesTest, ARefusedFileChangesNothingAndSaysWhy)
     const Case cases[] = {
         {"range.json", R"({"dorvane-sound": 1, "wave": "sine", "controls": {"duty": 150}})",
          ": controls.duty: 150 is not a whole number from 1 to 99"},
-        {"newer.json", R"({"dorvane-sound": 2})",
-         ": dorvane-sound: 2: made by a newer version of Dorvane; this one reads version 1"},
+        {"newer.json", R"({"dorvane-sound": 3})",
+         ": dorvane-sound: 3: made by a newer version of Dorvane; this one reads versions up to 2"},
         {"broken.json", "{\"dorvane-sound\": 1, \"fm-keys\": [60,", ": not a sound file: not JSON (line 1, column 37)"},
     };
     for (const Case& c : cases) {
@@ -255,7 +257,7 @@ TEST_F(SoundFilesTest, ADroppedFileIsASoundOrAScore)
     const std::pair<std::string, std::string> refusals[] = {
         {large, large + ": larger than 16 MiB (16777216 bytes), the most a MIDI file may hold"},
         {longName, longName + ": " + std::string(40, 'k') + "...: unknown key (known: dorvane-sound, wave, fm-wave, "
-                                                          "am-wave, controls, fm-keys, am-keys)"},
+                                                          "am-wave, name, description, controls, fm-keys, am-keys)"},
     };
     for (const auto& r : refusals) {
         Drop(r.first);
@@ -279,6 +281,111 @@ TEST_F(SoundFilesTest, TheSystemMenuOffersOpenAndSave)
     ASSERT_GT(GetMenuStringW(menu, SaveSoundCommand, text, 64, MF_BYCOMMAND), 0);
     EXPECT_STREQ(text, L"Save sound\u2026");
     EXPECT_NE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+// The system menu's "音色" (Sounds): a submenu for each category in Japanese, holding the bank's
+// sounds by name; and "ランダム音色" (Random sound) after it.
+TEST_F(SoundFilesTest, TheSystemMenuListsTheFactorySoundsByCategory)
+{
+    HMENU menu = GetSystemMenu(window, FALSE);
+    ASSERT_NE(menu, nullptr);
+    HMENU sounds = nullptr;
+    int soundsAt = -1;
+    wchar_t text[128] = {};
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION) > 0 &&
+            std::wstring(text) == L"\u97F3\u8272") {
+            sounds = GetSubMenu(menu, i);
+            soundsAt = i;
+        }
+    }
+    ASSERT_NE(sounds, nullptr) << "no submenu 音色";
+    ASSERT_GT(GetMenuStringW(menu, static_cast<UINT>(soundsAt + 1), text, 128, MF_BYPOSITION), 0);
+    EXPECT_STREQ(text, L"\u30E9\u30F3\u30C0\u30E0\u97F3\u8272");  // ランダム音色
+    EXPECT_EQ(GetMenuItemID(menu, soundsAt + 1), RandomSoundCommand);
+
+    const wchar_t* const categories[] = {
+        L"\u30D9\u30FC\u30B9",                                                  // ベース
+        L"\u30EA\u30FC\u30C9",                                                  // リード
+        L"\u30AD\u30FC\u30DC\u30FC\u30C9\u30FB\u30AA\u30EB\u30AC\u30F3",  // キーボード・オルガン
+        L"\u30D1\u30C3\u30C9",                                                  // パッド
+        L"\u30D9\u30EB\u30FBFM",                                                // ベル・FM
+        L"\u30D7\u30E9\u30C3\u30AF",                                            // プラック
+        L"\u30C1\u30C3\u30D7\u97F3",                                            // チップ音
+        L"\u30CE\u30A4\u30BA\u30FB\u6253\u697D\u5668",                      // ノイズ・打楽器
+        L"\u52B9\u679C\u97F3",                                                  // 効果音
+    };
+    ASSERT_EQ(GetMenuItemCount(sounds), 9);
+    int32_t entry = 0;
+    for (int c = 0; c < 9; ++c) {
+        ASSERT_GT(GetMenuStringW(sounds, static_cast<UINT>(c), text, 128, MF_BYPOSITION), 0);
+        EXPECT_STREQ(text, categories[c]);
+        HMENU category = GetSubMenu(sounds, c);
+        ASSERT_NE(category, nullptr);
+        for (int i = 0; i < GetMenuItemCount(category); ++i, ++entry) {
+            ASSERT_LT(entry, BankSize());
+            EXPECT_EQ(BankEntry(entry).category, c);
+            char name[128] = {};
+            GetMenuStringA(category, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+            EXPECT_STREQ(name, BankEntry(entry).sound.name);
+            EXPECT_EQ(GetMenuItemID(category, i), FirstBankSoundCommand + BankSoundCommandStep * static_cast<UINT>(entry));
+        }
+    }
+    EXPECT_EQ(entry, BankSize());
+}
+
+// A factory sound chosen is on the panel as if opened from its file, by either message a menu
+// item may come as; saved unchanged it keeps its name, changed it is the user's own.
+TEST_F(SoundFilesTest, AFactorySoundChosenIsSetOnThePanel)
+{
+    for (int32_t i = 0; i < BankSize(); ++i) {
+        const Sound& expected = BankEntry(i).sound;
+        const UINT command = FirstBankSoundCommand + BankSoundCommandStep * static_cast<UINT>(i);
+        if (i % 2 == 0)
+            Send(WM_SYSCOMMAND, command, 0);
+        else
+            Send(WM_COMMAND, command, 0);
+        const PanelView view = View();
+        for (int k = 0; k < TrackbarCount; ++k)
+            EXPECT_EQ(view.position[k], expected.position[k]) << expected.name << " " << namedTrackbars[k].name;
+        for (int row = 0; row < RowCount; ++row)
+            EXPECT_EQ(view.item[row], static_cast<int>(expected.waveform[row])) << expected.name;
+        for (int n = LowestKey; n <= HighestKey; ++n) {
+            EXPECT_EQ(view.state.noteFlags[FrequencyModulation][n] != 0, expected.keys[FrequencyModulation][n]) << n;
+            EXPECT_EQ(view.state.noteFlags[AmplitudeModulation][n] != 0, expected.keys[AmplitudeModulation][n]) << n;
+        }
+        const SynthState shown = synth;
+        ApplySound(expected);
+        ExpectParametersEqual(shown, synth);
+    }
+    EXPECT_TRUE(TakeClosedBoxes().empty());
+
+    const int32_t bell = FindBankSound("glass bell");
+    Send(WM_SYSCOMMAND, FirstBankSoundCommand + BankSoundCommandStep * static_cast<UINT>(bell), 0);
+    const std::string saved = WriteFile("factory.json", "");
+    ASSERT_TRUE(SaveSoundFile(window, saved.c_str()));
+    EXPECT_EQ(ReadFile(saved), WriteSoundText(BankEntry(bell).sound));
+    SendMessageA(Child(SustainLevelId), TBM_SETPOS, TRUE, 77);
+    Send(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(Child(SustainLevelId)));
+    ASSERT_TRUE(SaveSoundFile(window, saved.c_str()));
+    EXPECT_EQ(ReadFile(saved).find("\"name\""), std::string::npos);
+    std::remove(saved.c_str());
+}
+
+// "ランダム音色" puts a new random sound on the panel each time, the one its name's seed draws.
+TEST_F(SoundFilesTest, RandomSoundPutsANewDrawOnThePanel)
+{
+    std::string names[2];
+    for (std::string& name : names) {
+        Send(WM_SYSCOMMAND, RandomSoundCommand, 0);
+        const Sound shown = SoundOfPanel(window);
+        name = shown.name;
+        ASSERT_EQ(name.rfind("Random ", 0), 0u) << name;
+        const uint32_t seed = static_cast<uint32_t>(std::stoul(name.substr(7)));
+        EXPECT_TRUE(SameSound(shown, RandomSound(seed))) << name;
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(GetFocus(), window);
 }
 
 }  // namespace

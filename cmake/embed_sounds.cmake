@@ -1,0 +1,32 @@
+# Writes OUTPUT, a C++ source holding the factory sounds of SOUNDS_DIR as bytes: every
+# CATEGORY/NAME.json, in the order of the folder names and then the file names, and the phrase
+# that the sounds are heard with (phrase.txt). Run as cmake -P at build time.
+file(GLOB sound_files RELATIVE ${SOUNDS_DIR} ${SOUNDS_DIR}/*/*.json)
+list(SORT sound_files)
+file(READ ${SOUNDS_DIR}/phrase.txt phrase)
+string(STRIP "${phrase}" phrase)
+
+function(bytes_of text_variable out_variable)
+  string(HEX "${${text_variable}}" hex)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  set(${out_variable} "${hex}" PARENT_SCOPE)
+endfunction()
+
+set(text "// Made by cmake/embed_sounds.cmake from sounds/: do not edit.\n#include \"sound/bank_files.h\"\n\n")
+set(table "")
+set(index 0)
+foreach(relative ${sound_files})
+  file(READ ${SOUNDS_DIR}/${relative} content)
+  bytes_of(content bytes)
+  get_filename_component(folder ${relative} DIRECTORY)
+  get_filename_component(stem ${relative} NAME_WE)
+  string(APPEND text "static const unsigned char file${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${folder}\", \"${stem}\", file${index}, sizeof file${index} - 1},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+bytes_of(phrase phrase_bytes)
+string(APPEND text "\nconst BankFile bankFiles[] = {\n${table}};\n")
+string(APPEND text "const int32_t bankFileCount = ${index};\n")
+string(APPEND text "const unsigned char bankPhraseBytes[] = {${phrase_bytes}0};\nconst char* const bankPhrase = reinterpret_cast<const char*>(bankPhraseBytes);\n")
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
