@@ -16,4 +16,19 @@ constexpr int BuffersPerSecond = StepsPerSecond;  // one buffer per score step
 // ends playback is not recorded), or for every buffer when the recorder takes every one
 // (recordedBuffers). Allocates nothing and never blocks beyond the recorder's write. Front ends
 // call it through the playback host (audio/playback_host.h).
+//
+// Inputs inside the buffer, where given, are applied at their frames: the buffer is rendered in
+// spans split at them (synth/spans.h), and a span that sound is off in is silent.
+struct BufferInputs {
+    int32_t (*nextFrame)();  // the frame of the next inputs (1 to BufferFrames - 1), BufferFrames for none
+    void (*apply)(int32_t frame);  // applies the inputs at that frame
+};
 void RefillBuffer(int16_t* block);
+void RefillBufferWithInputs(int16_t* block, const BufferInputs& inputs);
+
+struct Engine;
+
+// Frames [from, to) of an engine record's current buffer into frames (the span's first frame), as
+// the buffer split at inputs renders them: while sound is on, rendered (synth/spans.h), else
+// silent with the frame clock put back to 0. The plugin's instances render their records so.
+void FillSpan(Engine& engine, int16_t* frames, int32_t from, int32_t to);

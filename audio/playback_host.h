@@ -24,6 +24,9 @@ struct RefillStatus {
 // One turn of the buffer cycle (RefillBuffer) and the check after it. Allocates nothing, takes no
 // lock and never blocks beyond the recorder's write.
 RefillStatus RefillPlayback(int16_t* block);
+// The same with inputs inside the buffer, applied at their frames (audio/buffer_cycle.h).
+struct BufferInputs;
+RefillStatus RefillPlaybackWithInputs(int16_t* block, const BufferInputs& inputs);
 
 // Stopping: the armed recording finished (see FinishRecording) and the markers shown nowhere.
 Finished StopPlaybackHost();

@@ -1,78 +1,37 @@
 #include "audio_output/resample.h"
 
-#include <cstdio>
+#include <cmath>
 #include <utility>
-
-#include <soxr.h>
+#include <vector>
 
 #include "app/synth_state.h"
-
-Resampler::Resampler(uint32_t outputRate)
-{
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    soxr_io_spec_t undithered = io;
-    // For 16-bit output libsoxr dithers by default, from a random source: no two runs would agree.
-    undithered.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t failure = nullptr;
-    state = soxr_create(SampleRate, outputRate, 2, &failure, &undithered, &quality, &runtime);
-    if (state == nullptr)
-        error = failure != nullptr ? failure : "cannot start the resampler";
-}
-
-Resampler::~Resampler()
-{
-    if (state != nullptr)
-        soxr_delete(state);
-}
-
-const int16_t* Resampler::Convert(const int16_t* frames, int count, int* ready)
-{
-    *ready = 0;
-    if (state == nullptr)
-        return nullptr;
-    // Never more out than in, as every output rate is at most SampleRate; a flush gives what the
-    // filter holds, taken in pieces of one buffer.
-    const std::size_t room = static_cast<std::size_t>(count > 0 ? count : BufferFrames) + 64;
-    output.resize(room * 2);
-    std::size_t done = 0;
-    std::size_t consumed = 0;
-    std::size_t made = 0;
-    while (true) {
-        const void* in = count > 0 ? static_cast<const void*>(frames + 2 * consumed) : nullptr;
-        const std::size_t left = count > 0 ? static_cast<std::size_t>(count) - consumed : 0;
-        if (output.size() < (made + room) * 2)
-            output.resize((made + room) * 2);
-        std::size_t taken = 0;
-        soxr_error_t failure = soxr_process(state, in, left, &taken, output.data() + 2 * made, room, &done);
-        if (failure != nullptr) {
-            error = failure;
-            return nullptr;
-        }
-        consumed += taken;
-        made += done;
-        if (count > 0 ? consumed >= static_cast<std::size_t>(count) && done < room : true)
-            break;
-    }
-    *ready = static_cast<int>(made);
-    return output.data();
-}
+#include "resample/resampler.h"
 
 namespace {
 
+// A float sample back to 16 bits: to the nearest step, halves away from zero, held to the range.
+int16_t SixteenBits(float value)
+{
+    const long step = std::lround(value * 32768.0f);
+    return static_cast<int16_t>(step < -32768 ? -32768 : step > 32767 ? 32767 : step);
+}
+
 class ResampledOutput : public AudioOutput {
 public:
-    ResampledOutput(std::unique_ptr<AudioOutput> output, uint32_t rate) : inner(std::move(output)), resampler(rate) {}
+    explicit ResampledOutput(std::unique_ptr<AudioOutput> output) : inner(std::move(output)) {}
 
     void Write(const int16_t* frames, int count) override
     {
         if (count <= 0 || ErrorText() != nullptr)
             return;
-        int ready = 0;
-        const int16_t* converted = resampler.Convert(frames, count, &ready);
-        if (ready > 0)
-            inner->Write(converted, ready);
+        // The renderer hands on a buffer at a time; anything longer goes in buffers.
+        while (count > 0) {
+            const int taken = count < BufferFrames ? count : BufferFrames;
+            resampler.Push(frames, static_cast<std::size_t>(taken));
+            PassOn();
+            frames += 2 * taken;
+            count -= taken;
+        }
     }
 
     bool Finish() override
@@ -80,11 +39,8 @@ public:
         if (!finished) {
             finished = true;
             // The filter's last frames, or the file would end short.
-            for (int ready = 1; ready > 0 && ErrorText() == nullptr;) {
-                const int16_t* converted = resampler.Convert(nullptr, 0, &ready);
-                if (ready > 0)
-                    inner->Write(converted, ready);
-            }
+            while (ErrorText() == nullptr && resampler.Flush() > 0)
+                PassOn();
         }
         return inner->Finish() && resampler.ErrorText() == nullptr;
     }
@@ -94,8 +50,34 @@ public:
         return inner->ErrorText() != nullptr ? inner->ErrorText() : resampler.ErrorText();
     }
 
+    // What the resampler has ready to the output, after its leading silence.
+    void PassOn()
+    {
+        std::size_t count = resampler.Ready();
+        if (count > left.size()) {
+            left.resize(count);
+            right.resize(count);
+        }
+        resampler.Pull(left.data(), right.data(), count);
+        std::size_t first = 0;
+        if (skip > 0) {
+            first = skip < count ? skip : count;
+            skip -= first;
+        }
+        converted.resize(2 * (count - first));
+        for (std::size_t i = first; i < count; ++i) {
+            converted[2 * (i - first)] = SixteenBits(left[i]);
+            converted[2 * (i - first) + 1] = SixteenBits(right[i]);
+        }
+        if (count > first)
+            inner->Write(converted.data(), static_cast<int>(count - first));
+    }
+
     std::unique_ptr<AudioOutput> inner;
     Resampler resampler;
+    std::size_t skip = 0;  // of the resampler's leading silence, the frames still to leave out
+    std::vector<float> left, right;
+    std::vector<int16_t> converted;
     bool finished = false;
 };
 
@@ -106,12 +88,11 @@ std::unique_ptr<AudioOutput> Resampled(std::unique_ptr<AudioOutput> output, uint
 {
     if (rate == SampleRate)
         return output;
-    std::unique_ptr<ResampledOutput> resampled(new ResampledOutput(std::move(output), rate));
-    if (resampled->resampler.ErrorText() != nullptr) {
-        std::snprintf(why, size, "cannot resample to %u Hz: %s", static_cast<unsigned>(rate),
-                      resampled->resampler.ErrorText());
+    std::unique_ptr<ResampledOutput> resampled(new ResampledOutput(std::move(output)));
+    if (!resampled->resampler.Open(rate, BufferFrames, why, size)) {
         resampled->inner->Finish();
         return nullptr;
     }
+    resampled->skip = resampled->resampler.Latency();
     return resampled;
 }

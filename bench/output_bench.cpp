@@ -10,8 +10,8 @@
 
 #include "audio/buffer_cycle.h"
 #include "audio_output/audio_output.h"
-#include "audio_output/resample.h"
 #include "bench/render_cases.h"
+#include "resample/resampler.h"
 
 namespace {
 
@@ -51,10 +51,17 @@ void Resample(benchmark::State& state)
 {
     PrepareCase(BusyCase());
     RenderCaseBuffer(BusyCase(), music);
-    Resampler resampler(static_cast<uint32_t>(state.range(0)));
+    Resampler resampler;
+    char why[240];
+    if (!resampler.Open(static_cast<uint32_t>(state.range(0)), BufferFrames, why, sizeof why)) {
+        state.SkipWithError(why);
+        return;
+    }
+    static float left[3 * BufferFrames], right[3 * BufferFrames];
     for (auto _ : state) {
-        int ready = 0;
-        benchmark::DoNotOptimize(resampler.Convert(music, BufferFrames, &ready));
+        resampler.Push(music, BufferFrames);
+        resampler.Pull(left, right, resampler.Ready());
+        benchmark::DoNotOptimize(left);
     }
     SetRealTime(state);
 }

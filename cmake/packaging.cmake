@@ -3,8 +3,8 @@
 #                   the user's guide as HTML;
 #   native preset:  dorvane_VERSION_amd64.deb, the native renderer, the man pages made from the
 #                   guide, the copyright and changelog, a desktop entry, the Windows
-#                   program (built by the windows preset, DORVANE_WINDOWS_EXE) and a launcher that
-#                   starts it under Wine.
+#                   program (built by the windows preset, DORVANE_WINDOWS_EXE), a launcher that
+#                   starts it under Wine, and the LV2 plugin's bundle in /usr/lib/lv2/dorvane.lv2.
 # tools/package.sh builds both. A sanitizer build is never packaged.
 if(DORVANE_SANITIZE)
   return()
@@ -22,7 +22,8 @@ One window of trackbars and lists, three drawn 88-key keyboards, a score
 box with Play and Stop, and a record box that writes WAV files; 16 voices
 at 192000 frames per second. The synthesizer is a Windows program, started
 under Wine by the dorvane command. dorvane-render plays a score offline
-into a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file, or to the audio output.")
+into a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file, or to the audio output.
+The LV2 instrument plugin dorvane.lv2 plays the same synthesizer in a DAW.")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_SOURCE_GENERATOR "")
 set(dorvane_packaging_dir ${CMAKE_SOURCE_DIR}/cmake/packaging)
@@ -71,6 +72,10 @@ else()
       "dorvane.exe of the windows preset, put into the Debian package")
 
   install(TARGETS dorvane-render RUNTIME DESTINATION bin)
+  # The plugin's bundle where every LV2 host looks: its library (stripped with the programs) and
+  # its Turtle files.
+  install(TARGETS dorvane_lv2 LIBRARY DESTINATION lib/lv2/dorvane.lv2)
+  install(DIRECTORY ${DORVANE_LV2_BUNDLE}/ DESTINATION lib/lv2/dorvane.lv2 FILES_MATCHING PATTERN "*.ttl")
   install(PROGRAMS ${dorvane_packaging_dir}/dorvane-launcher.sh DESTINATION bin RENAME dorvane)
   install(CODE "
     if(NOT EXISTS \"${DORVANE_WINDOWS_EXE}\")

@@ -63,7 +63,7 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"format", FormatOption, 0, "--format NAME", "", true, ", whatever the extension"},
     {"rate", RateOption, 0, "--rate R", "", true,
-     " Hz (the format's default,\nmarked * below), resampled from 192000 Hz at very high quality, undithered"},
+     " Hz (the format's default,\nmarked * below), resampled from 192000 Hz at high quality, linear phase, undithered"},
     {"quality", QualityOption, 0, "--quality Q",
      "ogg, opus and mp3: 0 (smallest) to 10 (best), default in the table\nbelow; variable bitrate for ogg and "
      "opus, for mp3 a constant one in kbit/s:\n",
@@ -74,7 +74,8 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"midi-log", MidiLogOption, 0, "--midi-log FILE",
      "also play the timed MIDI messages of FILE, as a MIDI keyboard plays the\nwindow: one a line, the step and "
-     "three bytes in hexadecimal (\"12 90 45 7F\");\nsteps 0 to 28799 (600 s), 16 MiB at most; the render lasts "
+     "three bytes in hexadecimal (\"12 90 45 7F\"),\nor the step and a frame in it, 0 to 3999 (\"12+2000 80 45 "
+     "00\");\nsteps 0 to 28799 (600 s), 16 MiB at most; the render lasts "
      "to the\nlater of the score's end and the log's last step, and SCORE may then\nbe left out",
      false, ""},
     {"wave", WaveformOption, Play, "--wave NAME", "voice waveform: ", true, "\n(default sine)"},

@@ -13,13 +13,13 @@ source "$(dirname "$0")/usage.sh" "$@"
 run_packages=(
   cmake make python3 googletest g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 fonts-ipafont-gothic
-  g++ pkgconf nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev
+  g++ pkgconf nlohmann-json3-dev libsndfile1-dev libsoxr-dev portaudio19-dev lv2-dev
 )
 web_packages=(cmake make python3 emscripten nodejs)
 test_packages=(
-  ninja-build libbenchmark-dev clang libclang-rt-dev
+  ninja-build libbenchmark-dev clang libclang-rt-dev libtsan2
   xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
-  python3-mido
+  python3-mido liblilv-dev lilv-utils sordi
   flac vorbis-tools opus-tools mpg123 lintian linux-perf shared-mime-info
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user installs it: apt-get install, the renderer and its man page from
-# /usr, the dorvane launcher starting the synthesizer under Wine on a virtual display (a throw-away
-# HOME and WINEPREFIX) in the current folder and in a folder named on its command line; then the
+# /usr, the LV2 plugin's bundle found and loaded by lilv from /usr/lib/lv2 alone, the dorvane
+# launcher starting the synthesizer under Wine on a virtual display (a throw-away HOME and
+# WINEPREFIX) in the current folder and in a folder named on its command line; then the
 # package is removed again, also when a check fails. A dorvane already installed on the machine,
 # or files of that name outside any package, are left alone: the test then fails and says why, as
 # it does when it cannot install (neither root nor sudo without a password).
@@ -27,7 +28,7 @@ case "$status" in
 esac
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/man/man1/dorvane-render.1.gz \
          /usr/share/man/man1/dorvane.1.gz /usr/share/man/man7/dorvane-score.7.gz /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/share/dorvane; do
+         /usr/share/applications/dorvane.desktop /usr/share/dorvane /usr/lib/lv2/dorvane.lv2; do
   [ ! -e "$f" ] || cannot_run "$f is already there, outside any dorvane package; it is left as it is: remove it to run this test"
 done
 
@@ -95,6 +96,25 @@ maintainer=$(dpkg-query -W -f='${Maintainer}' dorvane)
 echo "$maintainer" | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || { echo "Maintainer without an address: $maintainer" >&2; exit 1; }
 grep -qF "$maintainer" "$here/../../README.md" || { echo "the README does not name $maintainer" >&2; exit 1; }
 
+# The plugin's bundle where every LV2 host looks, found there with no LV2_PATH set: its Turtle read
+# by lv2info, its library loaded, instantiated and run by lv2bench (both Debian's lilv-utils).
+bundle=/usr/lib/lv2/dorvane.lv2
+for f in manifest.ttl dorvane.ttl dorvane.so; do
+  [ -f "$bundle/$f" ] || { echo "the package has no $bundle/$f" >&2; exit 1; }
+done
+for tool in lv2info lv2bench; do
+  command -v $tool >/dev/null || { echo "deb test FAILED: $tool not found: install the Debian package lilv-utils (bash tools/setup.sh installs it)" >&2; exit 1; }
+done
+info=$(env -u LV2_PATH HOME="$DORVANE_WINE_TMP" lv2info urn:dorvane:synth 2>&1) || { echo "lv2info does not find urn:dorvane:synth: $info" >&2; exit 1; }
+for said in "Bundle: *file://$bundle/\$" "Binary: *file://$bundle/dorvane.so\$" "Name: *Dorvane\$"; do
+  echo "$info" | grep -qE "^[[:space:]]*$said" || { echo "lv2info does not say $said: $info" >&2; exit 1; }
+done
+ran=$(env -u LV2_PATH HOME="$DORVANE_WINE_TMP" lv2bench -b 512 -n 48000 urn:dorvane:synth 2>&1) || { echo "lv2bench failed: $ran" >&2; exit 1; }
+if echo "$ran" | grep -q 'Failed' || ! echo "$ran" | grep -qE '^[0-9].*urn:dorvane:synth$'; then
+  echo "lv2bench did not load and run urn:dorvane:synth from $bundle: $ran" >&2
+  exit 1
+fi
+
 said=$(/usr/bin/dorvane-render --version)
 if [ "$said" != "dorvane-render $version" ]; then
   echo "dorvane-render --version said '$said'" >&2
@@ -146,7 +166,7 @@ done
 
 remove_package
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/share/dorvane; do
+         /usr/share/applications/dorvane.desktop /usr/share/dorvane /usr/lib/lv2/dorvane.lv2; do
   [ ! -e "$f" ] || { echo "$f is still there after the package was removed" >&2; exit 1; }
 done
 echo "deb test passed"

@@ -15,6 +15,10 @@ explained() {
     "hardening-no-bindnow [usr/bin/dorvane-render]") echo "built with the project's own flags, not Debian's hardening set" ;;
     "hardening-no-fortify-functions [usr/bin/dorvane-render]") echo "built with the project's own flags, not Debian's hardening set" ;;
     "binary-has-unneeded-section .comment [usr/bin/dorvane-render]") echo "CPack's strip leaves the compiler's note" ;;
+    # The plugin's library, built and stripped as the renderer is.
+    "hardening-no-bindnow [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "built with the project's own flags, not Debian's hardening set" ;;
+    "hardening-no-fortify-functions [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "built with the project's own flags, not Debian's hardening set" ;;
+    "binary-has-unneeded-section .comment [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "CPack's strip leaves the compiler's note" ;;
     *) return 1 ;;
   esac
 }

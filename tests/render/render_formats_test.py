@@ -173,12 +173,14 @@ class Formats(Scratch):
                     self.assertEqual(f.read(), g.read())
                 ours = wav_samples(first)
                 self.assertLessEqual(abs(len(ours) // 2 - frames * rate / 192000), 1)
-                # sox's best: very high quality, linear phase, undithered.
+                # sox's own resampler at high quality, linear phase, undithered: the same sound within
+                # a 16-bit step, in step with the render at 192000 Hz.
                 theirs_path = self.path("sox%d.wav" % rate)
-                subprocess.run([tool("sox"), "-D", full, theirs_path, "rate", "-v", "-L", str(rate)], check=True,
+                subprocess.run([tool("sox"), "-D", full, theirs_path, "rate", "-h", "-L", str(rate)], check=True,
                                capture_output=True)
                 theirs = decode(theirs_path)
                 self.assertGreater(snr_db(theirs, ours), 65)
+                self.assertLessEqual(max(abs(x - y) for x, y in zip(theirs, ours)), 1)
 
     def test_lossy_formats_decode_to_the_right_length_and_the_same_sound(self):
         for name, rate, options in (("v.ogg", 48000, []), ("v44.ogg", 44100, ["--rate", "44100"]),
