@@ -173,6 +173,11 @@ def main(argv):
     with open(os.path.join(home, ".asoundrc"), "w") as f:
         f.write('pcm.!default { type plug; slave.pcm "null" }\n')
     env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""), HOME=home)
+    # Under AddressSanitizer: ALSA's device plugins, which PortAudio loads and unloads while it
+    # looks for devices, leave allocations behind that can only be named as unknown modules once
+    # unloaded. Every other error is still reported.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    play_env = dict(env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
     problems = []
     ran = 0
     for path in guide.chapter_paths(guide.CHAPTERS):
@@ -191,7 +196,8 @@ def main(argv):
                 if SYNOPSIS.search(line):
                     print("not run (a synopsis): " + where)
                     continue
-                r = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=folder, env=env,
+                r = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=folder,
+                                   env=play_env if "--play" in line else env,
                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
                 said = (r.stdout + r.stderr).decode("utf-8", "replace")
                 ran += 1
