@@ -1,11 +1,14 @@
-// dorvane-lv2-turtle OUTDIR BINARY: writes the bundle's manifest.ttl and dorvane.ttl into OUTDIR,
-// BINARY being the shared library's file name. Run by the build, so that every port's range,
-// default, label and waveform name comes from the core's own tables.
+// dorvane-lv2-turtle OUTDIR BINARY: writes the bundle's manifest.ttl, dorvane.ttl and presets.ttl
+// into OUTDIR, BINARY being the shared library's file name. Run by the build, so that every port's
+// range, default, label and waveform name comes from the core's own tables, and every factory
+// sound of the core's bank is a preset.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "plugin/plugin_ports.h"
+#include "sound/bank.h"
+#include "sound/sound_file.h"
 #include "ui/trackbars.h"
 
 namespace {
@@ -17,6 +20,7 @@ const char prefixes[] =
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -147,6 +151,66 @@ bool WritePluginFile(const std::string& path)
     return std::fclose(out) == 0;
 }
 
+// A preset's URI: the plugin's, with the factory sound's file name.
+std::string PresetUri(const BankSound& entry)
+{
+    return std::string(PluginUri) + "#preset-" + entry.stem;
+}
+
+// Text as a Turtle string, short (quote "\"") or long (quote "\"\"\"", line breaks as they are):
+// a backslash and a quote escaped.
+std::string TurtleString(const std::string& text, const char* quote)
+{
+    std::string quoted = quote;
+    for (char ch : text) {
+        if (ch == '\\' || ch == '"')
+            quoted += '\\';
+        quoted += ch;
+    }
+    return quoted + quote;
+}
+
+// Every factory sound as a preset: its name, category and description, every control port's
+// value, and the state's sound (which holds the FM and AM keys too), so that a host hears the
+// sound whether it restores the state or sets the ports.
+bool WritePresets(const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        return false;
+    std::fputs(prefixes, out);
+    // The state's sound, the property the presets set.
+    std::fprintf(out,
+                 "<%s#sound>\n"
+                 "    a rdf:Property ;\n"
+                 "    rdfs:label \"sound\" ;\n"
+                 "    rdfs:comment \"The sound as a Dorvane sound file: waveforms, controls and the FM and AM keys.\" ;\n"
+                 "    rdfs:range atom:String .\n\n",
+                 PluginUri);
+    for (int32_t i = 0; i < BankSize(); ++i) {
+        const BankSound& entry = BankEntry(i);
+        const std::string comment = std::string(bankCategories[entry.category].english) + ": " + entry.sound.description;
+        std::fprintf(out,
+                     "<%s>\n"
+                     "    a pset:Preset ;\n"
+                     "    lv2:appliesTo <%s> ;\n"
+                     "    rdfs:label %s ;\n"
+                     "    rdfs:comment %s ;\n"
+                     "    lv2:port\n",
+                     PresetUri(entry).c_str(), PluginUri, TurtleString(entry.sound.name, "\"").c_str(),
+                     TurtleString(comment, "\"").c_str());
+        for (uint32_t c = 0; c < ControlCount; ++c) {
+            char symbol[32];
+            ControlSymbol(c, symbol, sizeof symbol);
+            std::fprintf(out, "        [ lv2:symbol \"%s\" ; pset:value %d.0 ]%s\n", symbol,
+                         static_cast<int>(SoundControlValue(entry.sound, c)), c + 1 < ControlCount ? " ," : " ;");
+        }
+        std::fprintf(out, "    state:state [\n        <%s#sound> %s\n    ] .\n\n", PluginUri,
+                     TurtleString(WriteSoundText(entry.sound), "\"\"\"").c_str());
+    }
+    return std::fclose(out) == 0;
+}
+
 bool WriteManifest(const std::string& path, const char* binary)
 {
     std::FILE* out = std::fopen(path.c_str(), "w");
@@ -161,6 +225,14 @@ bool WriteManifest(const std::string& path, const char* binary)
                  "    lv2:binary <%s> ;\n"
                  "    rdfs:seeAlso <dorvane.ttl> .\n",
                  PluginUri, binary);
+    // The presets, listed here so that hosts find them without reading presets.ttl first.
+    for (int32_t i = 0; i < BankSize(); ++i)
+        std::fprintf(out,
+                     "\n<%s>\n"
+                     "    a <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+                     "    lv2:appliesTo <%s> ;\n"
+                     "    rdfs:seeAlso <presets.ttl> .\n",
+                     PresetUri(BankEntry(i)).c_str(), PluginUri);
     return std::fclose(out) == 0;
 }
 
@@ -173,7 +245,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    if (!WriteManifest(dir + "/manifest.ttl", argv[2]) || !WritePluginFile(dir + "/dorvane.ttl")) {
+    if (!WriteManifest(dir + "/manifest.ttl", argv[2]) || !WritePluginFile(dir + "/dorvane.ttl") ||
+        !WritePresets(dir + "/presets.ttl")) {
         std::fprintf(stderr, "dorvane-lv2-turtle: cannot write into %s\n", argv[1]);
         return 1;
     }

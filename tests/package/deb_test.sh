@@ -28,8 +28,7 @@ case "$status" in
 esac
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/man/man1/dorvane-render.1.gz \
          /usr/share/man/man1/dorvane.1.gz /usr/share/man/man7/dorvane-score.7.gz /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2 \
-         /usr/share/dorvane; do
+         /usr/share/applications/dorvane.desktop /usr/share/dorvane /usr/lib/lv2/dorvane.lv2; do
   [ ! -e "$f" ] || cannot_run "$f is already there, outside any dorvane package; it is left as it is: remove it to run this test"
 done
 
@@ -167,8 +166,7 @@ done
 
 remove_package
 for f in /usr/bin/dorvane /usr/bin/dorvane-render /usr/lib/dorvane /usr/share/doc/dorvane \
-         /usr/share/applications/dorvane.desktop /usr/lib/lv2/dorvane.lv2 \
-         /usr/share/dorvane; do
+         /usr/share/applications/dorvane.desktop /usr/share/dorvane /usr/lib/lv2/dorvane.lv2; do
   [ ! -e "$f" ] || { echo "$f is still there after the package was removed" >&2; exit 1; }
 done
 echo "deb test passed"

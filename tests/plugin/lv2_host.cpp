@@ -304,6 +304,36 @@ StoredState HostedPlugin::Save()
     return state;
 }
 
+namespace {
+
+// A preset's port value, as lilv hands it over: a float.
+void SetPresetPort(const char* symbol, void* host, const void* value, uint32_t size, uint32_t type)
+{
+    if (size == sizeof(float) && type == MapUri(LV2_ATOM__Float)) {
+        float f = 0.0f;
+        std::memcpy(&f, value, sizeof f);
+        static_cast<HostedPlugin*>(host)->SetControl(symbol, f);
+    }
+}
+
+}  // namespace
+
+bool HostedPlugin::LoadPreset(const std::string& uri)
+{
+    LilvWorld* world = World();
+    LilvNode* node = lilv_new_uri(world, uri.c_str());
+    lilv_world_load_resource(world, node);
+    LilvState* state = lilv_state_new_from_world(world, static_cast<LV2_URID_Map*>(mapFeature.data), node);
+    lilv_node_free(node);
+    if (state == nullptr) {
+        error = "lilv finds no preset " + uri;
+        return false;
+    }
+    lilv_state_restore(state, instance, SetPresetPort, this, 0, features);
+    lilv_state_free(state);
+    return true;
+}
+
 void HostedPlugin::Restore(const StoredState& state)
 {
     const auto* iface = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));

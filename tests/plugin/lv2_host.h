@@ -75,6 +75,10 @@ public:
     // Hands the state to the plugin's restore; an absent key is not offered.
     void Restore(const StoredState& state);
 
+    // Loads the preset of this URI as a host does, through lilv: its port values set as controls,
+    // its state handed to the plugin's restore. False, with error, when lilv finds no such preset.
+    bool LoadPreset(const std::string& uri);
+
     // The lines the plugin logged.
     std::vector<std::string> logLines;
 
