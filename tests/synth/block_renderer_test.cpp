@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -1229,6 +1230,55 @@ TEST_P(BothBuilds, RenderTheSameBitsAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, BothBuilds, ::testing::ValuesIn(Scenarios()));
+
+// A buffer rendered in pieces, by one call of RenderFrames after another over its frames, each
+// piece but the last a whole number of blocks, gives the bytes and leaves the state of the same
+// buffer rendered in one call: the page's worklet renders its buffers 128 frames at a time.
+// Pieces of several sizes, through every path.
+class InPieces : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(InPieces, SameBitsAndStateAsWholeBuffers)
+{
+    const Scenario& s = GetParam();
+    // The sizes of the pieces, taken in turn from the buffer's first frame on.
+    const std::vector<std::vector<int>> patterns = {
+        {128}, {BlockFrames, 3 * BlockFrames, 100 * BlockFrames, 2 * BlockFrames}, {124 * BlockFrames, BlockFrames}};
+    for (const std::vector<int>& pattern : patterns) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << pattern[0] << " ...");
+        Prepare(s);
+        auto whole = std::make_unique<Engine>(Take());
+        auto pieces = std::make_unique<Engine>(*whole);
+        std::vector<int16_t> a(8000), b(8000, 0x5555);
+        size_t call = 0;
+        size_t piece = 0;
+        for (int buffer = 0; buffer < s.buffers; ++buffer) {
+            const int frames = s.frameCounts.empty() ? 4000 : s.frameCounts[call++ % s.frameCounts.size()];
+            Put(*whole);
+            if (s.voiceEvents)
+                VoiceEvents(buffer);
+            RenderFrames(a.data(), frames);
+            *whole = Take();
+            Put(*pieces);
+            if (s.voiceEvents)
+                VoiceEvents(buffer);
+            for (int done = 0; done < frames;) {
+                const int n = std::min(pattern[piece++ % pattern.size()], frames - done);
+                RenderFrames(b.data() + 2 * done, n);
+                done += n;
+            }
+            *pieces = Take();
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), 2 * frames * sizeof(int16_t)), 0)
+                << s.name << ", buffer " << buffer;
+            ASSERT_TRUE(SameDraws(*whole, *pieces)) << s.name << ", buffer " << buffer;
+            Tally unused;
+            ExpectSameState(whole->state, pieces->state, false, unused);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InPieces, ::testing::ValuesIn(Scenarios()));
 
 TEST(BuildChoice, ForcedByNameOnlyWhenTheProcessorHasIt)
 {
