@@ -17,3 +17,14 @@ constexpr int BuffersPerSecond = StepsPerSecond;  // one buffer per score step
 // (recordedBuffers). Allocates nothing and never blocks beyond the recorder's write. Front ends
 // call it through the playback host (audio/playback_host.h).
 void RefillBuffer(int16_t* block);
+
+// The same turn in its three parts, for a front end that spreads a buffer over several calls of
+// its audio thread (the page's worklet, 128 frames a call, through the block adapter): BeginRefill
+// (the score's step), then RefillFrames over the buffer's frames in order, from frame first on,
+// each piece but the last a whole number of BlockFrames (synth/block_builds.h), then EndRefill
+// (the recorder's write). Nothing else may change the state from BeginRefill to EndRefill: the
+// front end holds its input until the buffer ends, where a front end of whole buffers applies it
+// before the next refill. The buffer is then byte for byte the one RefillBuffer makes.
+void BeginRefill();
+void RefillFrames(int16_t* block, int first, int frames);
+void EndRefill(const int16_t* block);

@@ -609,6 +609,32 @@ TEST(FastKernels, DrawMaskOfCrossingsIsTheFrameByFrameRule)
     }
 }
 
+// The page's floats: every 16-bit value over 32768, left and right apart, for counts of frames
+// that end anywhere in a group of eight and at any start.
+TEST(FastKernels, FloatSamplesAreEachSampleOver32768SplitIntoChannels)
+{
+    std::vector<int16_t> frames(2 * 32768 + 64);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<int16_t>(static_cast<uint16_t>(i * 40503u + 7u));
+    for (const int32_t special : {-32768, 32767, 0, -1, 1})
+        frames[std::abs(special) % 97] = static_cast<int16_t>(special);
+    const int counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 128, 32768 + 31};
+    for (const int count : counts) {
+        for (const int start : {0, 1, 5}) {
+            std::vector<float> left(static_cast<size_t>(count) + 1, 9.0f), right(static_cast<size_t>(count) + 1, 9.0f);
+            Kernels().floatSamples(frames.data() + 2 * start, count, left.data(), right.data());
+            int wrong = 0;
+            for (int f = 0; f < count; ++f) {
+                wrong += left[f] != static_cast<float>(frames[2 * (start + f)] / 32768.0);
+                wrong += right[f] != static_cast<float>(frames[2 * (start + f) + 1] / 32768.0);
+            }
+            EXPECT_EQ(wrong, 0) << count << " frames from " << start;
+            EXPECT_EQ(left[count], 9.0f) << "nothing written past the frames";
+            EXPECT_EQ(right[count], 9.0f);
+        }
+    }
+}
+
 // The baseline and AVX2 builds of the kernels give the same bits (the renderer uses whichever the
 // processor runs; the tests above only see that one).
 TEST(FastKernels, BaselineAndAvx2BuildsAgreeBitForBit)
