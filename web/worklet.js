@@ -1,9 +1,14 @@
-// The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
-// one buffer, one score step; the core's block adapter hands it out in the browser's pieces of
-// 128 (DorvaneTakeFrames), which process() copies to its output. The page's events arrive as
-// messages between two calls of process(), so they take effect with the next refill, as the
-// window's messages are handled between two buffers.
+// The sound stream in the browser: the core's buffer cycle on the audio thread. One buffer is one
+// score step; the core's block adapter writes it a piece at a time as process() takes its frames
+// (DorvaneTakeFrames), so that each call renders only the 128 frames it plays, and process() copies
+// them to its output. The page's events arrive as messages between two calls of process(); they
+// wait for the end of the buffer being rendered and apply before the next begins, as the window's
+// messages are handled between two buffers.
 import createDorvaneCore from './dorvane-core.js';
+
+// The silent buffers of each of the renderer's paths that warm the module before the first sound
+// (DorvaneWarmUp).
+const warmUpBuffers = 2;
 
 class DorvaneProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -11,11 +16,13 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const { module, seed, captureBlocks, recordingLimit } = options.processorOptions;
     this.recordingLimit = recordingLimit ?? null;
     this.core = null;
-    this.waiting = [];  // messages that came before the core was instantiated
+    // The page's messages not yet applied: they wait for the core, and for the end of the buffer
+    // being rendered.
+    this.waiting = [];
     this.captureBlocks = captureBlocks;
     this.port.onmessage = (event) => {
-      if (this.core !== null) this.apply(event.data);
-      else this.waiting.push(event.data);
+      this.waiting.push(event.data);
+      if (this.core !== null && this.core._DorvaneBetweenBuffers()) this.applyWaiting();
     };
     createDorvaneCore({
       locateFile: (path) => path,
@@ -31,6 +38,7 @@ class DorvaneProcessor extends AudioWorkletProcessor {
 
   begin(core, seed) {
     core._DorvaneStart(seed);
+    core._DorvaneWarmUp(warmUpBuffers);
     if (this.recordingLimit !== null) core._DorvaneSetRecordingLimit(this.recordingLimit);
     this.frames = core._DorvaneBlockFrames();
     this.outFrames = 128;  // the size of the pieces the output views are made for
@@ -38,9 +46,14 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     this.statusChanges = core._DorvaneStatusChanges();
     this.running = 0;
     this.core = core;
-    for (const message of this.waiting.splice(0)) this.apply(message);
+    this.applyWaiting();
     this.port.postMessage({ type: 'ready' });
     this.postFlags();
+  }
+
+  applyWaiting() {
+    for (const message of this.waiting) this.apply(message);
+    this.waiting.length = 0;
   }
 
   // The views of the module's memory: made once, and again only when the memory grew (which
@@ -159,20 +172,24 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     }
   }
 
-  // After a refill: the page told the steps performed, the end of a failed recording, the status
-  // line's text and whether a score plays; the page's tests given the whole buffer.
-  afterRefill() {
+  // After a buffer began: the page told the steps performed, the status line's text and whether a
+  // score plays.
+  afterBegin() {
     const core = this.core;
     // The steps of the score performed since "Play", for the page's time and sounding notes.
     const steps = core._DorvaneRefillSteps();
     if (steps !== 0) this.port.postMessage({ type: 'position', steps });
-    if (core._DorvaneRecordingFailed()) this.finishRecording();
     const changes = core._DorvaneStatusChanges();
     if (changes !== this.statusChanges) {
       this.statusChanges = changes;
       this.port.postMessage({ type: 'status', text: core.UTF8ToString(core._DorvaneStatusText()) });
     }
     this.postRunning();
+  }
+
+  // After a buffer ended: the end of a failed recording; the page's tests given the whole buffer.
+  afterEnd() {
+    if (this.core._DorvaneRecordingFailed()) this.finishRecording();
     if (this.captureBlocks) {
       this.views();
       this.port.postMessage({ type: 'block', samples: this.block.slice() });
@@ -183,17 +200,23 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const output = outputs[0];
     const left = output[0];
     const right = output[1];
-    if (this.core === null) return true;
+    const core = this.core;
+    if (core === null) return true;
     const frames = Math.min(left.length, this.frames);
-    const refilled = this.core._DorvaneTakeFrames(frames);
     if (frames !== this.outFrames) {
       this.outFrames = frames;
       this.heap = null;
     }
+    // Each take ends at the latest with its buffer; the events that waited apply between two.
+    for (let done = 0; done < frames;) {
+      if (this.waiting.length !== 0 && core._DorvaneBetweenBuffers()) this.applyWaiting();
+      done += core._DorvaneTakeFrames(done, frames - done);
+      if (core._DorvaneBufferBegan()) this.afterBegin();
+      if (core._DorvaneBufferEnded()) this.afterEnd();
+    }
     this.views();
     left.set(this.left);
     right.set(this.right);
-    if (refilled) this.afterRefill();
     return true;
   }
 }
