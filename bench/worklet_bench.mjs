@@ -176,6 +176,7 @@ const cases = [
   { name: '16 voices', modulators: false },
 ];
 
+const settleMs = 3000;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dorvane-worklet-bench-'));
 const chromium = findOnPath('chromium');
 const rows = [];
@@ -191,6 +192,9 @@ try {
         try {
           const page = await browser.newPage();
           await page.goto(`http://127.0.0.1:${server.address().port}/bench.html`);
+          // The browser's own start-up (its other renderers, its first compilations) done first: on
+          // one core it would take the audio thread's time in the first second of the run.
+          await new Promise((resolve) => setTimeout(resolve, settleMs));
           const traceFile = path.join(work, 'trace.json');
           for (const start of ['cold', 'warm']) {
             const s = await timedCase(page, c, options.seconds, traceFile);

@@ -133,17 +133,23 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t first, int32_t frames)
 
 // The module run hot before the first sound, so that the browser has compiled its optimised code
 // by then: `buffers` silent buffers of each waveform everywhere, with all 176 modulator keys and
-// 16 voices at FM and AM depth 1 (every path of the renderer), then of 16 voices alone, each in the
-// worklet's pieces of 128. The state and the random source are put back exactly as they were; the
-// recorder, the buffer and the page's output are not touched.
+// 16 voices at FM and AM depth 1 (every path of the renderer), then of 16 voices alone, each taken
+// as the worklet takes its pieces of 128 (DorvaneTakeFrames' own path). The state, the random
+// source, the buffer and its adapter are put back exactly as they were; the recorder and the
+// page's output are not touched.
 EMSCRIPTEN_KEEPALIVE void DorvaneWarmUp(int32_t buffers)
 {
     static SynthState saved;
-    static int16_t scratch[BufferSamples];
+    static int16_t savedBlock[BufferSamples];
     static float left[128];
     static float right[128];
     saved = synth;
     const RandomState random = RandomGetState();
+    std::memcpy(savedBlock, block, sizeof block);
+    const BlockAdapter savedAdapter = adapter;
+    const bool savedBegan = began;
+    const bool savedEnded = ended;
+    const int32_t savedSteps = refillSteps;
     for (uint32_t w = 0; w <= WaveformCount; ++w) {
         const bool modulators = w < WaveformCount;  // the last round: 16 sine voices alone
         synth = SynthState{};
@@ -158,16 +164,18 @@ EMSCRIPTEN_KEEPALIVE void DorvaneWarmUp(int32_t buffers)
         synth.amDepth = modulators ? 1.0 : 0.0;
         for (int v = 0; v < VoiceCount; ++v)
             StartVoice(synth.voices[v], 36 + 3 * v);
-        for (int32_t b = 0; b < buffers; ++b) {
-            for (int first = 0; first < BufferFrames; first += 128) {
-                const int n = BufferFrames - first < 128 ? BufferFrames - first : 128;
-                RenderFrames(scratch + 2 * first, n);
-                FloatSamples(scratch + 2 * first, n, left, right);
-            }
-        }
+        adapter = StartPieceAdapter(block, &pageParts);
+        const int32_t frames = buffers * BufferFrames;
+        for (int32_t done = 0; done < frames;)
+            done += TakeFloatSpan(adapter, left, right, frames - done < 128 ? frames - done : 128);
     }
     synth = saved;
     RandomSetState(random);
+    std::memcpy(block, savedBlock, sizeof block);
+    adapter = savedAdapter;
+    began = savedBegan;
+    ended = savedEnded;
+    refillSteps = savedSteps;
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneBufferBegan()
