@@ -7,8 +7,11 @@
 // turn, so that they are compared side by side on one machine in one run.
 //
 //   cmake --build --preset web
-//   node bench/worklet_bench.mjs [--seconds S] [--runs N] [--site DIR]...
-//   taskset -c 2 node bench/worklet_bench.mjs      (the browser on one core)
+//   node bench/worklet_bench.mjs [--seconds S] [--runs N] [--core N] [--site DIR]...
+//
+// --core N runs the browser on that one processor core alone (through taskset, util-linux), this
+// script on the others. Offline rendering leaves the audio thread no idle time, so there every
+// other thread of the browser (its compilers, its trace writer) takes the audio thread's time.
 //
 // The site defaults to build/web/site. Chromium comes from PATH (Debian's chromium), puppeteer-core
 // from tests/web (cd tests/web && npm ci).
@@ -16,6 +19,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -30,11 +34,11 @@ try {
 }
 
 function usage(text) {
-  console.error(`worklet_bench: ${text}\nusage: node bench/worklet_bench.mjs [--seconds S] [--runs N] [--site DIR]...`);
+  console.error(`worklet_bench: ${text}\nusage: node bench/worklet_bench.mjs [--seconds S] [--runs N] [--core N] [--site DIR]...`);
   process.exit(2);
 }
 
-const options = { seconds: 20, runs: 3, sites: [] };
+const options = { seconds: 20, runs: 3, core: null, sites: [] };
 for (let i = 2; i < process.argv.length; ++i) {
   const [name, value] = [process.argv[i], process.argv[i + 1]];
   if (name === '--help' || name === '-h') usage('the worklet\'s process() times in headless Chromium');
@@ -42,11 +46,13 @@ for (let i = 2; i < process.argv.length; ++i) {
   if (name === '--seconds') options.seconds = Number(value);
   else if (name === '--runs') options.runs = Number(value);
   else if (name === '--site') options.sites.push(path.resolve(value));
+  else if (name === '--core') options.core = Number(value);
   else usage(`unknown option ${name}`);
   i += 1;
 }
 if (!(options.seconds > 0 && options.seconds <= 600)) usage('--seconds takes 0 to 600');
 if (!(Number.isInteger(options.runs) && options.runs > 0)) usage('--runs takes a whole number above 0');
+if (options.core !== null && !(Number.isInteger(options.core) && options.core >= 0)) usage('--core takes a core number');
 if (options.sites.length === 0) options.sites.push(path.join(repo, 'build/web/site'));
 for (const site of options.sites) {
   if (!fs.existsSync(path.join(site, 'worklet.js'))) usage(`${site} holds no built page (cmake --build --preset web)`);
@@ -57,7 +63,8 @@ function findOnPath(name) {
     const candidate = path.join(dir, name);
     if (dir !== '' && fs.existsSync(candidate)) return candidate;
   }
-  console.error(`worklet_bench: ${name} not found on PATH: install the Debian package chromium`);
+  const packages = { chromium: 'chromium', taskset: 'util-linux' };
+  console.error(`worklet_bench: ${name} not found on PATH: install the Debian package ${packages[name]}`);
   process.exit(2);
 }
 
@@ -178,7 +185,16 @@ const cases = [
 
 const settleMs = 3000;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'dorvane-worklet-bench-'));
-const chromium = findOnPath('chromium');
+let chromium = findOnPath('chromium');
+if (options.core !== null) {
+  // The browser and every process it starts on the one core; this script stays off it.
+  const taskset = findOnPath('taskset');
+  const others = os.cpus().map((_, i) => i).filter((i) => i !== options.core);
+  if (others.length > 0) spawnSync(taskset, ['-p', '-c', others.join(','), String(process.pid)]);
+  const wrapper = path.join(work, 'chromium-on-one-core');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec ${taskset} -c ${options.core} ${chromium} "$@"\n`, { mode: 0o755 });
+  chromium = wrapper;
+}
 const rows = [];
 try {
   for (let run = 0; run < options.runs; ++run) {

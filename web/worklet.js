@@ -7,8 +7,9 @@
 import createDorvaneCore from './dorvane-core.js';
 
 // The silent buffers of each of the renderer's paths that warm the module before the first sound
-// (DorvaneWarmUp).
-const warmUpBuffers = 2;
+// (DorvaneWarmUp), enough for the browser to have compiled its optimised code when the first
+// sound comes.
+const warmUpBuffers = 4;
 
 class DorvaneProcessor extends AudioWorkletProcessor {
   constructor(options) {
