@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
-// A buffer may also be rendered in pieces, one call after another over its frames in order: with
-// every piece but the last a whole number of BlockFrames (synth/block_builds.h) that gives the
-// same bytes and state as one call.
 void RenderFrames(int16_t* buffer, int frames);
-
-// The 16-bit samples of count stereo frames as floats, sample / 32768, the left channel into left
-// and the right into right (the page's output).
-void FloatSamples(const int16_t* frames, int count, float* left, float* right);
 
 // The mix as a 16-bit sample: truncated toward zero; anything that is not a finite number is 0.
 int16_t SampleFromMix(double mix);
+
+// A buffer may be rendered in pieces, by RenderFrames over its frames one piece after another:
+// with every piece but the last a whole number of BlockFrames (synth/block_builds.h) that gives the
+// same bytes and state as one call.
+
+// The 16-bit samples of count stereo frames as floats, sample / 32768, the left channel into left
+// and the right into right (the page's output), by the chosen build's kernel.
+void FloatSamples(const int16_t* frames, int count, float* left, float* right);
