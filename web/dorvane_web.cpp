@@ -131,25 +131,52 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t first, int32_t frames)
     return TakeFloatSpan(adapter, outLeft + first, outRight + first, frames < room ? frames : room);
 }
 
-// The module run hot before the first sound, so that the browser has compiled its optimised code
-// by then: `buffers` silent buffers of each waveform everywhere, with all 176 modulator keys and
-// 16 voices at FM and AM depth 1 (every path of the renderer), then of 16 voices alone, each taken
-// as the worklet takes its pieces of 128 (DorvaneTakeFrames' own path). The state, the random
-// source, the buffer and its adapter are put back exactly as they were; the recorder and the
-// page's output are not touched.
+// The worklet's sound set aside while it warms the module (DorvaneSetAside), to be put back exactly
+// as it was (DorvanePutBack): the state, the random source, the buffer, its adapter and what the
+// last take did.
+struct SetAside {
+    SynthState synth;
+    RandomState random;
+    int16_t block[BufferSamples];
+    BlockAdapter adapter;
+    bool began;
+    bool ended;
+    int32_t refillSteps;
+};
+SetAside setAside;
+
+EMSCRIPTEN_KEEPALIVE void DorvaneSetAside()
+{
+    setAside.synth = synth;
+    setAside.random = RandomGetState();
+    std::memcpy(setAside.block, block, sizeof block);
+    setAside.adapter = adapter;
+    setAside.began = began;
+    setAside.ended = ended;
+    setAside.refillSteps = refillSteps;
+}
+
+EMSCRIPTEN_KEEPALIVE void DorvanePutBack()
+{
+    synth = setAside.synth;
+    RandomSetState(setAside.random);
+    std::memcpy(block, setAside.block, sizeof block);
+    adapter = setAside.adapter;
+    began = setAside.began;
+    ended = setAside.ended;
+    refillSteps = setAside.refillSteps;
+}
+
+// The module run hot before the first sound, between DorvaneSetAside and DorvanePutBack, so that
+// the browser has compiled its optimised code by then: `buffers` buffers of each waveform
+// everywhere, with all 176 modulator keys and 16 voices at FM and AM depth 1 (every path of the
+// renderer), then of 16 voices alone, each taken as the worklet takes its pieces of 128
+// (DorvaneTakeFrames' own path). It leaves a silent engine and a fresh adapter behind, over which
+// the worklet then runs its own process() hot; the recorder and the page's output are not touched.
 EMSCRIPTEN_KEEPALIVE void DorvaneWarmUp(int32_t buffers)
 {
-    static SynthState saved;
-    static int16_t savedBlock[BufferSamples];
     static float left[128];
     static float right[128];
-    saved = synth;
-    const RandomState random = RandomGetState();
-    std::memcpy(savedBlock, block, sizeof block);
-    const BlockAdapter savedAdapter = adapter;
-    const bool savedBegan = began;
-    const bool savedEnded = ended;
-    const int32_t savedSteps = refillSteps;
     for (uint32_t w = 0; w <= WaveformCount; ++w) {
         const bool modulators = w < WaveformCount;  // the last round: 16 sine voices alone
         synth = SynthState{};
@@ -169,13 +196,8 @@ EMSCRIPTEN_KEEPALIVE void DorvaneWarmUp(int32_t buffers)
         for (int32_t done = 0; done < frames;)
             done += TakeFloatSpan(adapter, left, right, frames - done < 128 ? frames - done : 128);
     }
-    synth = saved;
-    RandomSetState(random);
-    std::memcpy(block, savedBlock, sizeof block);
-    adapter = savedAdapter;
-    began = savedBegan;
-    ended = savedEnded;
-    refillSteps = savedSteps;
+    synth = SynthState{};
+    adapter = StartPieceAdapter(block, &pageParts);
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t DorvaneBufferBegan()

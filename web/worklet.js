@@ -6,10 +6,11 @@
 // messages are handled between two buffers.
 import createDorvaneCore from './dorvane-core.js';
 
-// The silent buffers of each of the renderer's paths that warm the module before the first sound
-// (DorvaneWarmUp), enough for the browser to have compiled its optimised code when the first
-// sound comes.
+// Before the first sound the module and process() are run hot, so that the browser has optimised
+// them by then: this many buffers of each of the renderer's paths (DorvaneWarmUp), then this many
+// calls of process() on a silent engine, past the counts at which the browser optimises it.
 const warmUpBuffers = 4;
+const warmUpCalls = 16000;
 
 class DorvaneProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -39,7 +40,6 @@ class DorvaneProcessor extends AudioWorkletProcessor {
 
   begin(core, seed) {
     core._DorvaneStart(seed);
-    core._DorvaneWarmUp(warmUpBuffers);
     if (this.recordingLimit !== null) core._DorvaneSetRecordingLimit(this.recordingLimit);
     this.frames = core._DorvaneBlockFrames();
     this.outFrames = 128;  // the size of the pieces the output views are made for
@@ -47,9 +47,28 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     this.statusChanges = core._DorvaneStatusChanges();
     this.running = 0;
     this.core = core;
+    this.warmUp();
     this.applyWaiting();
     this.port.postMessage({ type: 'ready' });
     this.postFlags();
+  }
+
+  // The warm-up, on the sound set aside and then put back exactly as it was: nothing of it is heard,
+  // posted or captured, and the page's messages wait for the real sound (in the same array, as the
+  // code optimised here sees it).
+  warmUp() {
+    const core = this.core;
+    const waiting = this.waiting.splice(0);
+    const captureBlocks = this.captureBlocks;
+    this.captureBlocks = false;
+    core._DorvaneSetAside();
+    core._DorvaneWarmUp(warmUpBuffers);
+    const outputs = [[new Float32Array(this.outFrames), new Float32Array(this.outFrames)]];
+    const parameters = {};
+    for (let call = 0; call < warmUpCalls; ++call) this.process([], outputs, parameters);
+    core._DorvanePutBack();
+    this.waiting.push(...waiting);
+    this.captureBlocks = captureBlocks;
   }
 
   applyWaiting() {
