@@ -613,7 +613,7 @@ TEST(FastKernels, DrawMaskOfCrossingsIsTheFrameByFrameRule)
 // that end anywhere in a group of eight and at any start.
 TEST(FastKernels, FloatSamplesAreEachSampleOver32768SplitIntoChannels)
 {
-    std::vector<int16_t> frames(2 * 32768 + 64);
+    std::vector<int16_t> frames(2 * (32768 + 64));  // room for the longest count from the latest start
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = static_cast<int16_t>(static_cast<uint16_t>(i * 40503u + 7u));
     for (const int32_t special : {-32768, 32767, 0, -1, 1})
