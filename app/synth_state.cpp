@@ -1,3 +1,5 @@
-#include "app/synth_state.h"
+#include "synth/engine.h"
 
-SynthState synth;
+Engine appEngine;
+SynthState& synth = appEngine.synth;
+MidiInputState& midiInput = appEngine.midiInput;

@@ -87,7 +87,8 @@ struct SynthState {
     int32_t heldKeySlot[NoteCount] = {};
 };
 
-extern SynthState synth;
+// The app's state record, appEngine.synth (synth/engine.h).
+extern SynthState& synth;
 
 // Adds with the 32-bit two's-complement wrap of the frame clock, without signed overflow.
 inline int32_t WrapAdd(int32_t a, int32_t b)
@@ -103,7 +104,7 @@ inline int32_t ClockDistance(int32_t end, int32_t now)
 
 // The two writes every note source makes to a voice, which is always one of synth.voices. A start
 // gives the slot's note the full level; a MIDI note then sets its velocity's.
-inline void StartVoice(Voice& voice, int32_t note)
+inline void StartVoice(SynthState& synth, Voice& voice, int32_t note)
 {
     synth.voiceGain[&voice - synth.voices] = 1.0;
     voice.note = note;
@@ -111,8 +112,19 @@ inline void StartVoice(Voice& voice, int32_t note)
     voice.stageEnd = WrapAdd(synth.sampleClock, synth.attackTime);
 }
 
-inline void ReleaseVoice(Voice& voice)
+inline void ReleaseVoice(const SynthState& synth, Voice& voice)
 {
     voice.stage = Release;
     voice.stageEnd = WrapAdd(synth.sampleClock, synth.releaseTime);
+}
+
+// The same on the app's record.
+inline void StartVoice(Voice& voice, int32_t note)
+{
+    StartVoice(synth, voice, note);
+}
+
+inline void ReleaseVoice(Voice& voice)
+{
+    ReleaseVoice(synth, voice);
 }

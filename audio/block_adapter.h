@@ -32,8 +32,8 @@ BlockAdapter StartBlockAdapter(int16_t* buffer, void (*refill)(int16_t* buffer))
 
 // An adapter over buffer that writes each buffer as its frames are taken: its first take begins
 // the buffer, every take writes the frames it hands out, rounded up to whole BlockFrames
-// (synth/block_builds.h) as the renderer's pieces must be, and the take that writes the last frame
-// ends it. The frames, and the refill's state after each buffer, are those of whole refills.
+// (synth/block_builds.h), where the renderer's pieces need nothing kept beside them, and the take
+// that writes the last frame ends it. The frames, and the refill's state after each buffer, are those of whole refills.
 BlockAdapter StartPieceAdapter(int16_t* buffer, const RefillParts* parts);
 
 // True from the end of a buffer to the start of the next (and before the first): the state is

@@ -16,15 +16,24 @@ constexpr int BuffersPerSecond = StepsPerSecond;  // one buffer per score step
 // ends playback is not recorded), or for every buffer when the recorder takes every one
 // (recordedBuffers). Allocates nothing and never blocks beyond the recorder's write. Front ends
 // call it through the playback host (audio/playback_host.h).
+//
+// Inputs inside the buffer, where given, are applied at their frames: the buffer is rendered in
+// spans split at them (synth/spans.h), and a span that sound is off in is silent.
+struct BufferInputs {
+    int32_t (*nextFrame)();  // the frame of the next inputs (1 to BufferFrames - 1), BufferFrames for none
+    void (*apply)(int32_t frame);  // applies the inputs at that frame
+};
 void RefillBuffer(int16_t* block);
+void RefillBufferWithInputs(int16_t* block, const BufferInputs& inputs);
 
 // The same turn in its three parts, for a front end that spreads a buffer over several calls of
 // its audio thread (the page's worklet, 128 frames a call, through the block adapter): BeginRefill
-// (the score's step), then RefillFrames over the buffer's frames in order, from frame first on,
-// each piece but the last a whole number of BlockFrames (synth/block_builds.h), then EndRefill
-// (the recorder's write). Nothing else may change the state from BeginRefill to EndRefill: the
-// front end holds its input until the buffer ends, where a front end of whole buffers applies it
-// before the next refill. The buffer is then byte for byte the one RefillBuffer makes.
+// (the score's step), then RefillFrames over the buffer's frames in order, from frame first on, in
+// spans (synth/spans.h; the adapter keeps them to whole BlockFrames, which need no snapshot), then
+// EndRefill (the recorder's write). Nothing else may change the state from BeginRefill to
+// EndRefill: the front end holds its input until the buffer ends, where a front end of whole
+// buffers applies it before the next refill. The buffer is then byte for byte the one
+// RefillBuffer makes.
 void BeginRefill();
 void RefillFrames(int16_t* block, int first, int frames);
 void EndRefill(const int16_t* block);

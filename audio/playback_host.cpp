@@ -18,6 +18,12 @@ RefillStatus RefillPlayback(int16_t* block)
     return {RecordingFailed(), synth.sequencerRunning != 0};
 }
 
+RefillStatus RefillPlaybackWithInputs(int16_t* block, const BufferInputs& inputs)
+{
+    RefillBufferWithInputs(block, inputs);
+    return {RecordingFailed(), synth.sequencerRunning != 0};
+}
+
 Finished StopPlaybackHost()
 {
     markerSink = nullptr;

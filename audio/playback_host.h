@@ -26,6 +26,9 @@ struct RefillStatus {
 // at a time (the page) calls the turn's parts instead (BeginRefill, RefillFrames, EndRefill,
 // through a piece adapter, audio/block_adapter.h) and asks RecordingFailed after EndRefill.
 RefillStatus RefillPlayback(int16_t* block);
+// The same with inputs inside the buffer, applied at their frames (audio/buffer_cycle.h).
+struct BufferInputs;
+RefillStatus RefillPlaybackWithInputs(int16_t* block, const BufferInputs& inputs);
 
 // Stopping: the armed recording finished (see FinishRecording) and the markers shown nowhere.
 Finished StopPlaybackHost();

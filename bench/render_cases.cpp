@@ -5,9 +5,11 @@
 
 #include "app/synth_state.h"
 #include "synth/block_builds.h"
+#include "synth/engine.h"
 #include "synth/random.h"
 #include "synth/reference_renderer.h"
 #include "synth/renderer.h"
+#include "synth/spans.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ std::vector<RenderCase> RenderCases()
     // And the slowest mixture there, of all 216 tried: noise voices drawing in nearly every frame,
     // moved by noise keys.
     cases.push_back({"Worst_16Voices_176Keys_FullFmDepth/Noise_SineAm", 5, true, 24.0, false, 5, 0});
+    // The worst case in spans: of a page's audio quantum (on the blocks' grid), and of 37 frames
+    // (a block rendered ahead and its state kept at almost every span).
+    for (int span : {128, 37}) {
+        for (uint32_t w : {uint32_t{Sine}, uint32_t{Noise}}) {
+            RenderCase c = {std::string("Worst_16Voices_176Keys_Spans") + std::to_string(span) + "/" + waveNames[w], w,
+                            true, 1.0, false};
+            c.spanFrames = span;
+            cases.push_back(c);
+        }
+    }
     // The formula-by-formula renderer, for scale.
     cases.push_back({"Reference_Worst_16Voices_176Keys/Sine", 0, true, 1.0, true});
     cases.push_back({"Reference_Voices16_NoModulators/Sine", 0, false, 0.0, true});
@@ -69,10 +81,16 @@ void PrepareCase(const RenderCase& c)
 
 void RenderCaseBuffer(const RenderCase& c, int16_t* buffer)
 {
-    if (c.reference)
+    if (c.reference) {
         RenderFramesReference(buffer, BufferFrames);
-    else
+    } else if (c.spanFrames > 0) {
+        for (int from = 0; from < BufferFrames; from += c.spanFrames) {
+            const int to = from + c.spanFrames < BufferFrames ? from + c.spanFrames : BufferFrames;
+            std::memcpy(buffer + 2 * from, RenderSpan(appEngine, from, to), 2 * (to - from) * sizeof(int16_t));
+        }
+    } else {
         RenderFrames(buffer, BufferFrames);
+    }
 }
 
 bool TakeBuildOptions(int& argc, char** argv)

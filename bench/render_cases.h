@@ -15,6 +15,7 @@ struct RenderCase {
     bool reference;  // the formula-by-formula renderer instead of RenderFrames
     int fmWaveform = -1;  // when not -1, the FM keys' own waveform
     int amWaveform = -1;  // and the AM keys'
+    int spanFrames = 0;  // when not 0, each buffer rendered in spans of this many frames (synth/spans.h)
 };
 
 std::vector<RenderCase> RenderCases();
@@ -23,7 +24,7 @@ std::vector<RenderCase> RenderCases();
 // decay have been rendered) and the case's keys and waveforms.
 void PrepareCase(const RenderCase& c);
 
-// Renders one buffer of BufferFrames frames with the case's renderer.
+// Renders one buffer of BufferFrames frames with the case's renderer (and spans).
 void RenderCaseBuffer(const RenderCase& c, int16_t* buffer);
 
 // Takes --isa NAME (baseline or avx2) and --baseline (--isa baseline) out of the command line and

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "app/synth_state.h"
 #include "score/parser.h"
 
 namespace {
 
 static_assert(ScoreSteps == 28800, "the messages name the last step");
+static_assert(BufferFrames == 4000, "the messages name the last frame");
 
 bool IsBlank(char c)
 {
@@ -44,7 +46,7 @@ struct LineReader {
     }
 };
 
-const char* ReadLine(LineReader& r, int32_t previousStep, std::vector<MidiLogMessage>* messages)
+const char* ReadLine(LineReader& r, const MidiLogMessage* previous, std::vector<MidiLogMessage>* messages)
 {
     r.SkipBlanks();
     if (r.at == r.end || r.Peek() == '#')
@@ -61,11 +63,35 @@ const char* ReadLine(LineReader& r, int32_t previousStep, std::vector<MidiLogMes
         }
         ++r.at;
     }
+    const int32_t previousStep = previous != nullptr ? previous->step : 0;
     if (step < previousStep) {
         r.at = stepStart;
         return "step number less than the step of the line before";
     }
-    MidiLogMessage message = {static_cast<int32_t>(step), {0, 0, 0}};
+    MidiLogMessage message = {static_cast<int32_t>(step), {0, 0, 0}, 0};
+    if (r.Peek() == '+') {
+        ++r.at;
+        if (r.Peek() < '0' || r.Peek() > '9')
+            return "expected a frame number after '+', 0 to 3999";
+        const std::size_t frameStart = r.at;
+        int32_t frame = 0;
+        while (r.Peek() >= '0' && r.Peek() <= '9') {
+            frame = frame * 10 + (r.Peek() - '0');
+            if (frame >= BufferFrames) {
+                r.at = frameStart;
+                return "frame number past the last frame of the step, 3999";
+            }
+            ++r.at;
+        }
+        if (previous != nullptr && step == previous->step && frame < previous->frame) {
+            r.at = frameStart;
+            return "frame number less than the frame of the line before, in the same step";
+        }
+        message.frame = frame;
+    } else if (previous != nullptr && step == previous->step && previous->frame > 0) {
+        r.at = stepStart;
+        return "frame 0 (a step without '+') less than the frame of the line before, in the same step";
+    }
     for (uint8_t& byte : message.bytes) {
         if (!IsBlank(r.Peek()))
             return "expected a blank, then a byte as two hexadecimal digits";
@@ -95,7 +121,6 @@ bool ParseMidiLog(const char* text, std::size_t length, std::vector<MidiLogMessa
                         "a byte order mark"};
         return false;
     }
-    int32_t previousStep = 0;
     long line = 1;
     std::size_t start = 0;
     while (start < length) {
@@ -103,12 +128,11 @@ bool ParseMidiLog(const char* text, std::size_t length, std::vector<MidiLogMessa
         while (end < length && !IsLineEnd(text[end]))
             ++end;
         LineReader reader = {text, start, end};
-        if (const char* message = ReadLine(reader, previousStep, messages)) {
+        const MidiLogMessage* previous = messages->empty() ? nullptr : &messages->back();
+        if (const char* message = ReadLine(reader, previous, messages)) {
             *error = {line, static_cast<long>(reader.at - start) + 1, message};
             return false;
         }
-        if (!messages->empty())
-            previousStep = messages->back().step;
         // The line's end: a line feed, a carriage return, or the two together.
         if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
             ++end;

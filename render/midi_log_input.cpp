@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message_text.h"
+#include "audio/buffer_cycle.h"
 #include "render/midi_log.h"
 #include "render/program.h"
 #include "render/score_input.h"
@@ -20,13 +21,37 @@ namespace {
 // on by PlayMidiLogStep in each step of the file loop; read by PlayMidiLogStep and MidiLogGoesOn.
 std::vector<MidiLogMessage> midiLog;
 std::size_t nextMessage = 0;
+int32_t currentStep = 0;  // the step PlayMidiLogStep last played, whose buffer is refilled
+
+void PlayMessage(const MidiLogMessage& m)
+{
+    ApplyMidiMessage(m.bytes[0], m.bytes[1], m.bytes[2]);
+}
+
+int32_t NextFrame()
+{
+    if (nextMessage < midiLog.size() && midiLog[nextMessage].step == currentStep)
+        return midiLog[nextMessage].frame;
+    return BufferFrames;
+}
+
+void PlayFrame(int32_t frame)
+{
+    for (; nextMessage < midiLog.size() && midiLog[nextMessage].step == currentStep &&
+           midiLog[nextMessage].frame <= frame;
+         ++nextMessage)
+        PlayMessage(midiLog[nextMessage]);
+}
 
 }  // namespace
+
+const BufferInputs midiLogFrames = {NextFrame, PlayFrame};
 
 int LoadMidiLog(const char* path)
 {
     midiLog.clear();
     nextMessage = 0;
+    currentStep = 0;
     ResetMidiInput();
     if (path == nullptr)
         return -1;
@@ -73,13 +98,19 @@ int LoadMidiLog(const char* path)
 
 void PlayMidiLogStep(int32_t step)
 {
-    for (; nextMessage < midiLog.size() && midiLog[nextMessage].step <= step; ++nextMessage) {
-        const MidiLogMessage& m = midiLog[nextMessage];
-        ApplyMidiMessage(m.bytes[0], m.bytes[1], m.bytes[2]);
-    }
+    currentStep = step;
+    for (; nextMessage < midiLog.size() && (midiLog[nextMessage].step < step ||
+                                            (midiLog[nextMessage].step == step && midiLog[nextMessage].frame == 0));
+         ++nextMessage)
+        PlayMessage(midiLog[nextMessage]);
 }
 
 bool MidiLogGoesOn(int32_t step)
 {
-    return !midiLog.empty() && step <= midiLog.back().step;
+    if (midiLog.empty())
+        return false;
+    // A last message inside its step's buffer is heard in that buffer: the log goes on one step
+    // more, so that the buffer is taken as the buffers before it are.
+    const MidiLogMessage& last = midiLog.back();
+    return step <= last.step || (last.frame > 0 && step == last.step + 1);
 }

@@ -9,9 +9,15 @@
 // valid, else the exit status, the fault already reported.
 int LoadMidiLog(const char* path);
 
-// The log's messages up to this step (those of the step itself included) applied, before its
-// refill.
+// The log's messages up to this step (those at frame 0 of the step itself included) applied,
+// before its refill.
 void PlayMidiLogStep(int32_t step);
 
-// Whether the log has messages at this step or a later one.
+// The messages at later frames of that step, for its refill (RefillPlayback) to apply at their
+// frames.
+struct BufferInputs;
+extern const BufferInputs midiLogFrames;
+
+// Whether the log has messages at this step or a later one, or its last message lies inside the
+// buffer of the step before (STEP+FRAME, FRAME above 0).
 bool MidiLogGoesOn(int32_t step);

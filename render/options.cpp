@@ -68,7 +68,8 @@ const RenderOption renderOptions[] = {
      false, ""},
     {"midi-log", MidiLogOption, 0, "--midi-log FILE",
      "also play the timed MIDI messages of FILE, as a MIDI keyboard plays the\nwindow: one a line, the step and "
-     "three bytes in hexadecimal (\"12 90 45 7F\");\nsteps 0 to 28799 (600 s), 16 MiB at most; the render lasts "
+     "three bytes in hexadecimal (\"12 90 45 7F\"),\nor the step and a frame in it, 0 to 3999 (\"12+2000 80 45 "
+     "00\");\nsteps 0 to 28799 (600 s), 16 MiB at most; the render lasts "
      "to the\nlater of the score's end and the log's last step, and SCORE may then\nbe left out",
      false, ""},
     {"wave", WaveformOption, Play, "--wave NAME", "voice waveform: ", true, "\n(default sine)"},

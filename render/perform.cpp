@@ -97,7 +97,7 @@ void Perform(const Options& options, Outputs& outputs, MarkerOutput& markers)
     bool going = performing();
     while (going && goOn()) {
         PlayMidiLogStep(step);
-        RefillPlayback(block);
+        RefillPlaybackWithInputs(block, midiLogFrames);
         ++step;
         going = performing();
         // Once the score has ended, the buffers of the MIDI log's steps are taken too, except that

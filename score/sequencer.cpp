@@ -11,24 +11,24 @@
 // SequencerStep alone. Null sends the markers nowhere.
 void (*markerSink)(const char* text);
 
-void BeginPlayback()
+void BeginPlayback(SynthState& synth)
 {
     synth.sequencerStep = 0;
     synth.sequencerRunning = 1;
     synth.soundActive = 1;
 }
 
-void StopPlayback()
+void StopPlayback(SynthState& synth)
 {
     synth.sequencerRunning = 0;
     synth.sequencerStep = 0;
     for (Voice& voice : synth.voices) {
         if (voice.stage != Idle)
-            ReleaseVoice(voice);
+            ReleaseVoice(synth, voice);
     }
 }
 
-void SequencerStep()
+void SequencerStep(SynthState& synth)
 {
     const int32_t s = synth.sequencerStep;
     if (s < 0 || s >= ScoreSteps) {
@@ -40,9 +40,9 @@ void SequencerStep()
     for (int t = 0; t < ScoreTracks; ++t) {
         const int32_t v = ScoreGrid[s][t];
         if (v > 0)
-            StartVoice(synth.voices[t], v);
+            StartVoice(synth, synth.voices[t], v);
         else if (v < 0)
-            ReleaseVoice(synth.voices[t]);
+            ReleaseVoice(synth, synth.voices[t]);
     }
 
     const int32_t m = MarkerTable[s];
@@ -58,4 +58,19 @@ void SequencerStep()
         synth.sequencerRunning = 0;
         synth.sequencerStep = 0;
     }
+}
+
+void BeginPlayback()
+{
+    BeginPlayback(synth);
+}
+
+void StopPlayback()
+{
+    StopPlayback(synth);
+}
+
+void SequencerStep()
+{
+    SequencerStep(synth);
 }

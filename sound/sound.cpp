@@ -79,14 +79,19 @@ void OverrideSound(Sound* base, const Sound& given, const SoundFieldsGiven& whic
     }
 }
 
-void ApplySound(const Sound& sound)
+void ApplySound(SynthState& synth, const Sound& sound)
 {
     for (int row = 0; row < RowCount; ++row)
         synth.waveform[row] = sound.waveform[row];
     for (int k = 0; k < TrackbarCount; ++k)
-        SetTrackbarParameter(namedTrackbars[k].id, sound.position[k]);
+        SetTrackbarParameter(synth, namedTrackbars[k].id, sound.position[k]);
     for (int row = FrequencyModulation; row <= AmplitudeModulation; ++row) {
         for (int n = 0; n < NoteCount; ++n)
             synth.noteFlags[row][n] = sound.keys[row][n] ? 1 : 0;
     }
+}
+
+void ApplySound(const Sound& sound)
+{
+    ApplySound(synth, sound);
 }

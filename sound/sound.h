@@ -61,4 +61,5 @@ Sound DefaultSound();
 
 // Sets the state record as the panel would for this sound: waveforms, every trackbar's parameter,
 // and the FM and AM keys switched on.
-void ApplySound(const Sound& sound);
+void ApplySound(SynthState& synth, const Sound& sound);
+void ApplySound(const Sound& sound);  // on the app's record

@@ -63,9 +63,18 @@ struct BlockKernels {
     void (*floatSamples)(const int16_t* frames, int count, float* left, float* right);
 };
 
+struct Engine;
+
 struct BlockBuild {
     const char* name;  // "baseline" or "avx2"
-    void (*renderFrames)(int16_t* buffer, int frames);
+    void (*renderEngineFrames)(Engine& engine, int16_t* buffer, int frames);
+    void (*renderFrames)(int16_t* buffer, int frames);  // on the app's engine record
+    // renderEngineFrames in its three parts, for the spans (synth/spans.cpp): a run of blocks
+    // prepared from the record's state, blocks of BlockFrames from the buffer given (the last may
+    // be shorter), the run's state put back in the record.
+    void (*beginRun)(Engine& engine);
+    void (*renderRunBlocks)(Engine& engine, int16_t* buffer, int frames);
+    void (*endRun)(Engine& engine);
     BlockKernels kernels;
 };
 

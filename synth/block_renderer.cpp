@@ -2,7 +2,7 @@
 // envelopes, the modulator rows, the block's path and the samples.
 #include "synth/block_renderer.h"
 
-#include "app/synth_state.h"
+#include "synth/engine.h"
 #include "synth/envelope.h"
 #include "synth/oscillator.h"
 // The stages in this order, not the alphabet's: GCC lays out the code after it.
@@ -15,13 +15,8 @@
 namespace BLOCK_ISA {
 namespace {
 
-// This build's one instance; its parts are passed by reference from RenderFrames on. Written and
-// read by this build's RenderFrames alone, called through the chosen build (renderer.cpp) from the
-// refill; nothing outside synth/ reaches it.
-BuildStorage storage;
-
 // The row's switched-on keys and their steps for the buffer, and for a sine row their tables.
-void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
+void PrepareRow(SynthState& synth, ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
 {
     m.row = row;
     m.waveform = synth.waveform[row];
@@ -55,7 +50,7 @@ void PrepareRow(ModulatorRow& m, KeyboardRow row, int32_t octaveShift)
 
 // The voices' pitches and frequencies for the buffer; while no voice pitch can move, the step
 // tables of sine voices.
-void PrepareVoices(BufferVoices& b, const ModulatorRow& fm)
+void PrepareVoices(SynthState& synth, BufferVoices& b, const ModulatorRow& fm)
 {
     b.gainsUsed = false;
     for (int v = 0; v < VoiceCount; ++v) {
@@ -91,7 +86,7 @@ void StageLine(EnvelopeStage stage, int32_t remaining, int run, const EnvelopeSe
 // One voice's envelope through the frames of a block that starts at clock c0: the level of each
 // frame, and the number of frames, from the first, in which the voice sounds. The stage rows of
 // UpdateEnvelopes, applied to runs of frames that share a stage.
-int EnvelopeBlock(Voice& voice, int32_t c0, int frames, const EnvelopeSettings& e, double* out)
+int EnvelopeBlock(SynthState& synth, Voice& voice, int32_t c0, int frames, const EnvelopeSettings& e, double* out)
 {
     int i = 0;
     while (i < frames) {
@@ -102,7 +97,7 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, const EnvelopeSettings& 
         case Decay:
         case Release: {
             if (StageEnds(voice.stage, remaining, e)) {
-                EndStage(voice, c, e);
+                EndStage(synth, voice, c, e);
                 if (voice.stage == Idle)
                     return i;
                 out[i++] = voice.level;
@@ -137,13 +132,13 @@ int EnvelopeBlock(Voice& voice, int32_t c0, int frames, const EnvelopeSettings& 
 }
 
 // Every voice's envelope through the block, and the voices that sound in it.
-void EnvelopesOfBlock(BlockVoices& voices, int frames)
+void EnvelopesOfBlock(SynthState& synth, BlockVoices& voices, int frames)
 {
     const int32_t c0 = synth.sampleClock;
-    const EnvelopeSettings e = CurrentEnvelope();
+    const EnvelopeSettings e = CurrentEnvelope(synth);
     voices.activeCount = 0;
     for (int v = 0; v < VoiceCount; ++v) {
-        voices.soundingFrames[v] = EnvelopeBlock(synth.voices[v], c0, frames, e, voices.level[v]);
+        voices.soundingFrames[v] = EnvelopeBlock(synth, synth.voices[v], c0, frames, e, voices.level[v]);
         if (voices.soundingFrames[v] > 0)
             voices.activeSlots[voices.activeCount++] = v;
     }
@@ -151,7 +146,7 @@ void EnvelopesOfBlock(BlockVoices& voices, int frames)
 
 // A MIDI note's velocity scales its levels through the block (gain * level, as the formulas have
 // it); every other note's gain is exactly 1 and leaves them alone.
-__attribute__((noinline)) void ScaleLevels(BlockVoices& voices)
+__attribute__((noinline)) void ScaleLevels(SynthState& synth, BlockVoices& voices)
 {
     for (int v = 0; v < VoiceCount; ++v) {
         const double gain = synth.voiceGain[v];
@@ -167,7 +162,7 @@ __attribute__((noinline)) void ScaleLevels(BlockVoices& voices)
 // block where that is quicker; otherwise the phase after each frame is kept, and the shapes are
 // summed here, lowest key first. The random rows are summed by their path, once their draws are
 // known.
-void AdvanceRow(ModulatorRow& m, int frames)
+void AdvanceRow(SynthState& synth, ModulatorRow& m, int frames)
 {
     if (m.count == 0)
         return;  // its sum is 0.0 in every frame
@@ -195,7 +190,7 @@ struct PathChoice {
     bool voicesRandom;  // random voices sound
 };
 
-PathChoice ChooseBlockPath(const BufferWork& w)
+PathChoice ChooseBlockPath(SynthState& synth, const BufferWork& w)
 {
     PathChoice c;
     c.fmRandom = w.rows[0].count > 0 && IsRandomWaveform(w.rows[0].waveform);
@@ -211,7 +206,7 @@ PathChoice ChooseBlockPath(const BufferWork& w)
 }
 
 // The row's state back in SynthState after the buffer.
-void FinishRow(const ModulatorRow& m)
+void FinishRow(SynthState& synth, const ModulatorRow& m)
 {
     for (int k = 0; k < m.count; ++k) {
         const int n = m.notes[k];
@@ -222,51 +217,79 @@ void FinishRow(const ModulatorRow& m)
     }
 }
 
-void RenderBlock(BuildStorage& s, int16_t* buffer, int frames)
+void RenderBlock(SynthState& synth, RandomGenerator& random, BuildStorage& s, int16_t* buffer, int frames)
 {
     BufferWork& work = s.work;
-    EnvelopesOfBlock(work.voices, frames);
+    EnvelopesOfBlock(synth, work.voices, frames);
     if (work.buffer.gainsUsed)
-        ScaleLevels(work.voices);
-    AdvanceRow(work.rows[0], frames);
-    AdvanceRow(work.rows[1], frames);
-    const PathChoice c = ChooseBlockPath(work);
+        ScaleLevels(synth, work.voices);
+    AdvanceRow(synth, work.rows[0], frames);
+    AdvanceRow(synth, work.rows[1], frames);
+    const PathChoice c = ChooseBlockPath(synth, work);
     switch (c.path) {
     case BlockPath::Steady:
-        SteadyBlock(work, frames);
+        SteadyBlock(synth, work, frames);
         break;
     case BlockPath::Scheduled:
-        ScheduledBlock(work, frames, c.fmRandom, c.amRandom, c.voicesRandom);
+        ScheduledBlock(synth, random, work, frames, c.fmRandom, c.amRandom, c.voicesRandom);
         break;
     case BlockPath::Interleaved:
-        InterleavedBlock(work, s.memory, frames, c.amRandom);
+        InterleavedBlock(synth, random, work, s.memory, frames, c.amRandom);
         break;
     }
     Samples(work.mix, frames, synth.overdriveGain, synth.clipLevel, buffer);
     synth.sampleClock = WrapAdd(synth.sampleClock, frames);
 }
 
-void RenderFrames(int16_t* buffer, int frames)
+// The preparation of a run of blocks from the record's state (its modulator rows and voices are
+// kept in the working storage through the run), the blocks, and the rows' state put back.
+void BeginRun(Engine& engine)
+{
+    SynthState& synth = engine.synth;
+    BufferWork& work = engine.storage.work;
+    PrepareRow(synth, work.rows[0], FrequencyModulation, synth.fmOctave);
+    PrepareRow(synth, work.rows[1], AmplitudeModulation, synth.amOctave);
+    PrepareVoices(synth, work.buffer, work.rows[0]);
+}
+
+void RenderRunBlocks(Engine& engine, int16_t* buffer, int frames)
+{
+    for (int start = 0; start < frames; start += BlockFrames) {
+        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
+        RenderBlock(engine.synth, engine.random, engine.storage, buffer + 2 * start, n);
+    }
+}
+
+void EndRun(Engine& engine)
+{
+    BufferWork& work = engine.storage.work;
+    FinishRow(engine.synth, work.rows[0]);
+    FinishRow(engine.synth, work.rows[1]);
+}
+
+void RenderEngineFrames(Engine& engine, int16_t* buffer, int frames)
 {
     if (frames <= 0)
         return;
-    BufferWork& work = storage.work;
-    PrepareRow(work.rows[0], FrequencyModulation, synth.fmOctave);
-    PrepareRow(work.rows[1], AmplitudeModulation, synth.amOctave);
-    PrepareVoices(work.buffer, work.rows[0]);
-    for (int start = 0; start < frames; start += BlockFrames) {
-        const int n = frames - start < BlockFrames ? frames - start : BlockFrames;
-        RenderBlock(storage, buffer + 2 * start, n);
-    }
-    FinishRow(work.rows[0]);
-    FinishRow(work.rows[1]);
+    BeginRun(engine);
+    RenderRunBlocks(engine, buffer, frames);
+    EndRun(engine);
+}
+
+void RenderFrames(int16_t* buffer, int frames)
+{
+    RenderEngineFrames(appEngine, buffer, frames);
 }
 
 constexpr BlockBuild DescribeBuild(const char* name)
 {
     BlockBuild b{};
     b.name = name;
+    b.renderEngineFrames = RenderEngineFrames;
     b.renderFrames = RenderFrames;
+    b.beginRun = BeginRun;
+    b.renderRunBlocks = RenderRunBlocks;
+    b.endRun = EndRun;
     b.kernels.sine = Sines;
     b.kernels.frequencies = Frequencies;
     b.kernels.shapes = Shapes;

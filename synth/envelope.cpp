@@ -2,10 +2,10 @@
 
 #include "app/synth_state.h"
 
-void UpdateEnvelopes()
+void UpdateEnvelopes(SynthState& synth)
 {
     const int32_t c = synth.sampleClock;
-    const EnvelopeSettings e = CurrentEnvelope();
+    const EnvelopeSettings e = CurrentEnvelope(synth);
     for (Voice& voice : synth.voices) {
         const int32_t remaining = ClockDistance(voice.stageEnd, c);
         const double r = remaining;
@@ -14,7 +14,7 @@ void UpdateEnvelopes()
         case Decay:
         case Release:
             if (StageEnds(voice.stage, remaining, e))
-                EndStage(voice, c, e);
+                EndStage(synth, voice, c, e);
             else if (voice.stage == Attack)
                 voice.level = AttackLevel(r, e);
             else if (voice.stage == Decay)
@@ -29,4 +29,9 @@ void UpdateEnvelopes()
             break;
         }
     }
+}
+
+void UpdateEnvelopes()
+{
+    UpdateEnvelopes(synth);
 }

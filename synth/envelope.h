@@ -15,7 +15,7 @@ struct EnvelopeSettings {
     int32_t releaseTime;
 };
 
-inline EnvelopeSettings CurrentEnvelope()
+inline EnvelopeSettings CurrentEnvelope(const SynthState& synth)
 {
     return {synth.attackLevel, synth.attackTime, synth.decayTime, synth.sustainLevel, synth.releaseTime};
 }
@@ -30,7 +30,7 @@ inline bool StageEnds(EnvelopeStage stage, int32_t remaining, const EnvelopeSett
 }
 
 // The stage change of a voice whose Attack, Decay or Release ends at clock c.
-inline void EndStage(Voice& voice, int32_t c, const EnvelopeSettings& e)
+inline void EndStage(SynthState& synth, Voice& voice, int32_t c, const EnvelopeSettings& e)
 {
     switch (voice.stage) {
     case Attack:
@@ -67,4 +67,5 @@ inline double ReleaseLevel(double r, const EnvelopeSettings& e)
 }
 
 // Advances every voice's envelope by one frame at the current sampleClock.
-void UpdateEnvelopes();
+void UpdateEnvelopes(SynthState& synth);
+void UpdateEnvelopes();  // on the app's record

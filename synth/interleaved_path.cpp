@@ -16,13 +16,13 @@ namespace BLOCK_ISA {
 namespace {
 
 // The value of the draw that takes the generator's value at this position from now.
-double Ahead(ReadAhead& ahead, int position)
+double Ahead(RandomGenerator& random, ReadAhead& ahead, int position)
 {
     if (position >= ahead.count) {
         // Read once for the block in most cases: the key draws and a few voice draws.
         const int wanted = 2 * position + 32;
         ahead.count = wanted < MostDraws ? wanted : MostDraws;
-        RandomPeekUnits(ahead.units, ahead.count);
+        RandomPeekUnits(random, ahead.units, ahead.count);
     }
     return RandomWaveValue(ahead.units[position]);
 }
@@ -95,7 +95,7 @@ void HeldPrefix(const double* current, int count, double* prefix)
 // the group every key holds its value in all of them, so the running sum up to that key is the
 // same in each frame, and the sum of each frame goes on from it key by key; the sums up to each
 // key are kept, as the running sums after the group's last frame.
-void HeldSums(BufferWork& work, Interleaving& s, const FrameGroup& g)
+void HeldSums(SynthState& synth, BufferWork& work, Interleaving& s, const FrameGroup& g)
 {
     const ModulatorRow& fm = work.rows[0];
     const BlockDraws& d = work.draws;
@@ -132,7 +132,8 @@ void HeldSums(BufferWork& work, Interleaving& s, const FrameGroup& g)
 
 // The rows' draw frames, the FM keys' values and the voices' state before the block, and the
 // generator read ahead as far as the key draws and a guess of the voice draws.
-void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s, int frames, bool amRandom)
+void BeginBlock(SynthState& synth, RandomGenerator& random, BufferWork& work, const BetweenBuffers& memory,
+                Interleaving& s, int frames, bool amRandom)
 {
     ScheduleRow(work, 0, frames);
     BlockDraws& d = work.draws;
@@ -172,7 +173,7 @@ void BeginBlock(BufferWork& work, const BetweenBuffers& memory, Interleaving& s,
     s.keyDraws = d.rowFrameFirst[0][frames] + d.rowFrameFirst[1][frames];
     const int guess = s.keyDraws + memory.lastVoiceDraws + 32;
     work.ahead.count = guess < MostDraws ? guess : MostDraws;
-    RandomPeekUnits(work.ahead.units, work.ahead.count);
+    RandomPeekUnits(random, work.ahead.units, work.ahead.count);
     d.voiceFractionsKnown = false;
     s.hold = fm.waveform == SampleAndHold;
     if (s.hold)
@@ -200,7 +201,7 @@ void GuessVoiceDraws(const Interleaving& s, FrameGroup& g)
 
 // The FM key draws of the group, at their positions with the voice draws as guessed, and the FM
 // sums of its frames.
-void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
+void FmSumsOfGroup(SynthState& synth, RandomGenerator& random, BufferWork& work, Interleaving& s, FrameGroup& g)
 {
     BlockDraws& d = work.draws;
     // The numbers before each frame's FM draws that are not the group's FM draws: the AM and
@@ -216,10 +217,10 @@ void FmSumsOfGroup(BufferWork& work, Interleaving& s, FrameGroup& g)
     const int begin = d.rowFrameFirst[0][g.start];
     for (int j = begin; j < d.rowFrameFirst[0][g.end]; ++j) {
         const int i = d.rowDrawFrame[0][j];
-        d.rowDrawn[0][d.rowDrawKey[0][j]][i] = Ahead(work.ahead, others[i - g.first] + j - begin);
+        d.rowDrawn[0][d.rowDrawKey[0][j]][i] = Ahead(random, work.ahead, others[i - g.first] + j - begin);
     }
     if (s.hold) {
-        HeldSums(work, s, g);
+        HeldSums(synth, work, s, g);
     } else {
         const ModulatorRow& fm = work.rows[0];
         double sum[BlockFrames];
@@ -347,7 +348,7 @@ void KeepVoices(BlockDraws& d, Interleaving& s, const FrameGroup& g)
 
 // The numbers of the group's frames: FM keys, AM keys, then the voices lowest slot first; the
 // voices' draws are read here, the AM keys' once the block is done.
-void NumberDraws(BufferWork& work, Interleaving& s, const FrameGroup& g)
+void NumberDraws(RandomGenerator& random, BufferWork& work, Interleaving& s, const FrameGroup& g)
 {
     BlockDraws& d = work.draws;
     for (int i = g.start; i < g.end; ++i) {
@@ -359,7 +360,7 @@ void NumberDraws(BufferWork& work, Interleaving& s, const FrameGroup& g)
         for (uint32_t bits = g.drawing; bits != 0; bits &= bits - 1) {
             const int a = __builtin_ctz(bits);
             if ((g.drawFrames[a] >> i) & 1u)
-                d.voiceDrawn[a][i] = Ahead(work.ahead, s.position++);
+                d.voiceDrawn[a][i] = Ahead(random, work.ahead, s.position++);
         }
     }
 }
@@ -384,14 +385,15 @@ void KeepKeyValues(const BufferWork& work, Interleaving& s, const FrameGroup& g)
 
 // The AM draws, the numbers taken from the generator, and the state of the voices after the
 // block (the FM keys' is kept as the groups go, their nextStep by ScheduleRow).
-void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, int frames, bool amRandom)
+void EndBlock(SynthState& synth, RandomGenerator& random, BufferWork& work, BetweenBuffers& memory,
+              const Interleaving& s, int frames, bool amRandom)
 {
     BlockDraws& d = work.draws;
     for (int j = 0; amRandom && j < d.rowFrameFirst[1][frames]; ++j) {
         const int i = d.rowDrawFrame[1][j];
-        d.rowDrawn[1][d.rowDrawKey[1][j]][i] = Ahead(work.ahead, s.amPosition[i] + j - d.rowFrameFirst[1][i]);
+        d.rowDrawn[1][d.rowDrawKey[1][j]][i] = Ahead(random, work.ahead, s.amPosition[i] + j - d.rowFrameFirst[1][i]);
     }
-    RandomSkip(s.position);
+    RandomSkip(random, s.position);
     memory.lastVoiceDraws = s.position - s.keyDraws;
 
     const BlockVoices& voices = work.voices;
@@ -403,30 +405,31 @@ void EndBlock(BufferWork& work, BetweenBuffers& memory, const Interleaving& s, i
 
 }  // namespace
 
-void InterleavedBlock(BufferWork& work, BetweenBuffers& memory, int frames, bool amRandom)
+void InterleavedBlock(SynthState& synth, RandomGenerator& random, BufferWork& work, BetweenBuffers& memory, int frames,
+                      bool amRandom)
 {
     Interleaving s;
-    BeginBlock(work, memory, s, frames, amRandom);
+    BeginBlock(synth, random, work, memory, s, frames, amRandom);
     for (int start = 0; start < frames;) {
         FrameGroup g;
         g.start = start;
         g.first = start & ~3;
         g.end = g.first + 4 < frames ? g.first + 4 : frames;
         GuessVoiceDraws(s, g);
-        FmSumsOfGroup(work, s, g);
+        FmSumsOfGroup(synth, random, work, s, g);
         StepVoicesOfGroup(work, s, g);
         VoicesThroughGroup(work.voices, s, g);
         EndAtUnforeseenDraw(g);
         KeepVoices(work.draws, s, g);
-        NumberDraws(work, s, g);
+        NumberDraws(random, work, s, g);
         KeepKeyValues(work, s, g);
         start = g.end;
     }
-    EndBlock(work, memory, s, frames, amRandom);
+    EndBlock(synth, random, work, memory, s, frames, amRandom);
     if (amRandom)
         RandomRowValues(work, 1);
-    ScaleAmSums(work);
-    RandomVoiceValues(work);
+    ScaleAmSums(synth, work);
+    RandomVoiceValues(synth, work);
     MixContributions(work);
 }
 

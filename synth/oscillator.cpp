@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/synth_state.h"
+#include "synth/engine.h"
 #include "synth/random.h"
 
 double NoteFrequency(double pitch)
@@ -10,7 +10,8 @@ double NoteFrequency(double pitch)
     return 440.0 * std::pow(2.0, (pitch - 57.0) / 12.0);
 }
 
-double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape)
+double OscillatorStep(RandomGenerator& random, OscillatorRef osc, uint32_t waveform, double frequency,
+                      const WaveShape& shape)
 {
     if (IsSilentWaveform(waveform))
         return 0.0;
@@ -32,7 +33,7 @@ double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, co
     }
     default: {  // SampleAndHold, Noise
         if (DrawsAt(HalfCycleIndex(phase), osc.nextStep))
-            TakeDraw(RandomWaveValue(RandomUnit()), osc.previousValue, osc.currentValue);
+            TakeDraw(RandomWaveValue(RandomUnit(random)), osc.previousValue, osc.currentValue);
         if (waveform == SampleAndHold)
             return osc.currentValue;
         const double t = std::fmod(2.0 * phase, 1.0);
@@ -41,18 +42,35 @@ double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, co
     }
 }
 
-double ModulatorSample(int row, int note, double pitch)
+double ModulatorSample(Engine& engine, int row, int note, double pitch)
 {
+    SynthState& synth = engine.synth;
     OscillatorRef osc{synth.modulatorPhase[row][note], synth.modulatorNextStep[row][note],
                       synth.modulatorPrevious[row][note], synth.modulatorCurrent[row][note]};
     const WaveShape shape{synth.squareDuty, synth.trianglePeak};
-    return OscillatorStep(osc, synth.waveform[row], NoteFrequency(pitch), shape);
+    return OscillatorStep(engine.random, osc, synth.waveform[row], NoteFrequency(pitch), shape);
+}
+
+double VoiceSample(Engine& engine, int slot, double pitch, double amSum)
+{
+    SynthState& synth = engine.synth;
+    OscillatorRef osc{synth.voicePhase[slot], synth.voiceNextStep[slot], synth.voicePrevious[slot],
+                      synth.voiceCurrent[slot]};
+    const WaveShape shape{synth.squareDuty, synth.trianglePeak};
+    return (1.0 + amSum) * OscillatorStep(engine.random, osc, synth.waveform[Play], NoteFrequency(pitch), shape);
+}
+
+double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape)
+{
+    return OscillatorStep(appEngine.random, osc, waveform, frequency, shape);
+}
+
+double ModulatorSample(int row, int note, double pitch)
+{
+    return ModulatorSample(appEngine, row, note, pitch);
 }
 
 double VoiceSample(int slot, double pitch, double amSum)
 {
-    OscillatorRef osc{synth.voicePhase[slot], synth.voiceNextStep[slot], synth.voicePrevious[slot],
-                      synth.voiceCurrent[slot]};
-    const WaveShape shape{synth.squareDuty, synth.trianglePeak};
-    return (1.0 + amSum) * OscillatorStep(osc, synth.waveform[Play], NoteFrequency(pitch), shape);
+    return VoiceSample(appEngine, slot, pitch, amSum);
 }

@@ -151,8 +151,18 @@ inline T NoiseLine(T t, T previousValue, T currentValue)
     return (1.0 - t) * previousValue + t * currentValue;
 }
 
-// Advances the oscillator by one frame at frequency f and returns its waveform value.
-double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape);
+struct Engine;
+struct RandomGenerator;
 
+// Advances the oscillator by one frame at frequency f and returns its waveform value; a random
+// waveform draws from `random`.
+double OscillatorStep(RandomGenerator& random, OscillatorRef osc, uint32_t waveform, double frequency,
+                      const WaveShape& shape);
+
+double ModulatorSample(Engine& engine, int row, int note, double pitch);
+double VoiceSample(Engine& engine, int slot, double pitch, double amSum);
+
+// The same on the app's engine record.
+double OscillatorStep(OscillatorRef osc, uint32_t waveform, double frequency, const WaveShape& shape);
 double ModulatorSample(int row, int note, double pitch);
 double VoiceSample(int slot, double pitch, double amSum);

@@ -1,32 +1,17 @@
 #include "synth/random.h"
 
+#include "synth/engine.h"
+
 namespace {
 
-constexpr int StateSize = 624;
+constexpr int StateSize = RandomWords;
 constexpr int ShiftSize = 397;
 constexpr uint32_t MatrixA = 0x9908b0dfu;
 constexpr uint32_t UpperMask = 0x80000000u;
 constexpr uint32_t LowerMask = 0x7fffffffu;
-constexpr int32_t NeverSeeded = StateSize + 1;  // the index of a generator never seeded
+constexpr int32_t NeverSeeded = RandomNeverSeeded;
 constexpr uint32_t FallbackSeed = 5489u;  // the seed of a draw made before any seeding
-
-// The generator: its words and the index of the next word to take. Written by RandomSeed (each
-// front end seeds it once as the synthesizer starts: the window, the page's worklet,
-// dorvane-render), RandomSetState and every draw; read by the draws of the random waveforms
-// (oscillator.cpp, the block renderer's scheduled and interleaved paths) and RandomGetState.
-uint32_t words[StateSize];
-int32_t index = NeverSeeded;
-
-// The words of the next twists, once values beyond the current words have been read ahead, kept
-// for when the generator comes to them (RandomPeekUnits). Reseeding or putting a state back
-// empties it. Written and read only by the draws above, as the generator's words are.
-constexpr int MostTwistsAhead = 12;
-struct TwistsAhead {
-    uint32_t words[MostTwistsAhead][StateSize];  // a ring of `count` twists from `first`
-    int first;
-    int count;
-};
-TwistsAhead twistsAhead = {{}, 0, 0};
+constexpr int MostTwistsAhead = RandomMostTwistsAhead;
 
 // The twist of `from` into `to`, as the words are twisted in place: from word 227 on, the word
 // ShiftSize ahead, and for the last word the one after it, are already the new ones.
@@ -46,41 +31,40 @@ void TwistInto(const uint32_t* from, uint32_t* to)
     to[StateSize - 1] = TwistWord(from[StateSize - 1], to[0], to[StateSize - 1 - Wrap]);
 }
 
-void Twist()
+void Twist(RandomGenerator& g)
 {
-    TwistsAhead& t = twistsAhead;
-    if (t.count > 0) {
+    if (g.aheadCount > 0) {
         for (int i = 0; i < StateSize; ++i)
-            words[i] = t.words[t.first][i];
-        t.first = (t.first + 1) % MostTwistsAhead;
-        --t.count;
+            g.words[i] = g.aheadWords[g.aheadFirst][i];
+        g.aheadFirst = (g.aheadFirst + 1) % MostTwistsAhead;
+        --g.aheadCount;
     } else {
-        TwistInto(words, words);
+        TwistInto(g.words, g.words);
     }
-    index = 0;
+    g.index = 0;
 }
 
 // The words of the j-th twist from now (j from 1), twisted on first need.
-const uint32_t* FutureWords(int j)
+const uint32_t* FutureWords(RandomGenerator& g, int j)
 {
-    TwistsAhead& t = twistsAhead;
-    while (t.count < j) {
-        const uint32_t* from = t.count == 0 ? words : t.words[(t.first + t.count - 1) % MostTwistsAhead];
-        TwistInto(from, t.words[(t.first + t.count) % MostTwistsAhead]);
-        ++t.count;
+    while (g.aheadCount < j) {
+        const uint32_t* from =
+            g.aheadCount == 0 ? g.words : g.aheadWords[(g.aheadFirst + g.aheadCount - 1) % MostTwistsAhead];
+        TwistInto(from, g.aheadWords[(g.aheadFirst + g.aheadCount) % MostTwistsAhead]);
+        ++g.aheadCount;
     }
-    return t.words[(t.first + j - 1) % MostTwistsAhead];
+    return g.aheadWords[(g.aheadFirst + j - 1) % MostTwistsAhead];
 }
 
 // Before a word is taken: once every word is taken, the next twist, and before that a generator
 // never seeded is seeded with the fall-back seed, as the reference does.
-void MakeWordsReady()
+void MakeWordsReady(RandomGenerator& g)
 {
-    if (index < StateSize)
+    if (g.index < StateSize)
         return;
-    if (index == NeverSeeded)
-        RandomSeed(FallbackSeed);
-    Twist();
+    if (g.index == NeverSeeded)
+        RandomSeed(g, FallbackSeed);
+    Twist(g);
 }
 
 uint32_t Temper(uint32_t y)
@@ -100,76 +84,111 @@ double UnitOf(uint32_t value)
 
 }  // namespace
 
-void RandomSeed(uint32_t seed)
+void RandomSeed(RandomGenerator& g, uint32_t seed)
 {
-    twistsAhead.count = 0;
-    words[0] = seed;
+    g.aheadCount = 0;
+    g.words[0] = seed;
     for (int i = 1; i < StateSize; ++i)
-        words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + static_cast<uint32_t>(i);
-    index = StateSize;
+        g.words[i] = 1812433253u * (g.words[i - 1] ^ (g.words[i - 1] >> 30)) + static_cast<uint32_t>(i);
+    g.index = StateSize;
 }
 
-uint32_t RandomNext()
+uint32_t RandomNext(RandomGenerator& g)
 {
-    MakeWordsReady();
-    return Temper(words[index++]);
+    MakeWordsReady(g);
+    return Temper(g.words[g.index++]);
 }
 
-double RandomUnit()
+double RandomUnit(RandomGenerator& g)
 {
-    return UnitOf(RandomNext());
+    return UnitOf(RandomNext(g));
 }
 
-void RandomPeekUnits(double* out, int count)
+void RandomPeekUnits(RandomGenerator& g, double* out, int count)
 {
-    if (index <= StateSize - count) {
+    if (g.index <= StateSize - count) {
         // Within the words already twisted: the generator need not move.
         for (int i = 0; i < count; ++i)
-            out[i] = UnitOf(Temper(words[index + i]));
+            out[i] = UnitOf(Temper(g.words[g.index + i]));
         return;
     }
-    const int left = StateSize - index;
-    if (index <= StateSize && count - left <= MostTwistsAhead * StateSize) {
+    const int left = StateSize - g.index;
+    if (g.index <= StateSize && count - left <= MostTwistsAhead * StateSize) {
         // The rest of the words, then those of the next twists, kept for when they come.
         for (int i = 0; i < left; ++i)
-            out[i] = UnitOf(Temper(words[index + i]));
+            out[i] = UnitOf(Temper(g.words[g.index + i]));
         for (int i = left, j = 1; i < count; i += StateSize, ++j) {
-            const uint32_t* next = FutureWords(j);
+            const uint32_t* next = FutureWords(g, j);
             const int n = count - i < StateSize ? count - i : StateSize;
             for (int w = 0; w < n; ++w)
                 out[i + w] = UnitOf(Temper(next[w]));
         }
         return;
     }
-    const RandomState saved = RandomGetState();
+    const RandomState saved = RandomGetState(g);
     for (int i = 0; i < count; ++i)
-        out[i] = RandomUnit();
-    RandomSetState(saved);
+        out[i] = RandomUnit(g);
+    RandomSetState(g, saved);
 }
 
-void RandomSkip(int count)
+void RandomSkip(RandomGenerator& g, int count)
 {
     while (count > 0) {
-        MakeWordsReady();
-        const int take = count < StateSize - index ? count : StateSize - index;
-        index += take;
+        MakeWordsReady(g);
+        const int take = count < StateSize - g.index ? count : StateSize - g.index;
+        g.index += take;
         count -= take;
     }
 }
 
-RandomState RandomGetState()
+RandomState RandomGetState(const RandomGenerator& g)
 {
     RandomState state;
     for (int i = 0; i < StateSize; ++i)
-        state.words[i] = words[i];
-    state.index = index;
+        state.words[i] = g.words[i];
+    state.index = g.index;
     return state;
+}
+
+void RandomSetState(RandomGenerator& g, const RandomState& state)
+{
+    g.aheadCount = 0;
+    for (int i = 0; i < StateSize; ++i)
+        g.words[i] = state.words[i];
+    g.index = state.index;
+}
+
+void RandomSeed(uint32_t seed)
+{
+    RandomSeed(appEngine.random, seed);
+}
+
+uint32_t RandomNext()
+{
+    return RandomNext(appEngine.random);
+}
+
+double RandomUnit()
+{
+    return RandomUnit(appEngine.random);
+}
+
+void RandomPeekUnits(double* out, int count)
+{
+    RandomPeekUnits(appEngine.random, out, count);
+}
+
+void RandomSkip(int count)
+{
+    RandomSkip(appEngine.random, count);
+}
+
+RandomState RandomGetState()
+{
+    return RandomGetState(appEngine.random);
 }
 
 void RandomSetState(const RandomState& state)
 {
-    twistsAhead.count = 0;
-    for (int i = 0; i < StateSize; ++i)
-        words[i] = state.words[i];
-    index = state.index;
+    RandomSetState(appEngine.random, state);
 }

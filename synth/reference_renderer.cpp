@@ -1,31 +1,33 @@
 #include "synth/reference_renderer.h"
 
-#include "app/synth_state.h"
+#include "synth/engine.h"
 #include "synth/envelope.h"
 #include "synth/oscillator.h"
 #include "synth/renderer.h"
 
 namespace {
 
-double ModulatorRowSum(KeyboardRow row, int32_t octaveShift)
+double ModulatorRowSum(Engine& engine, KeyboardRow row, int32_t octaveShift)
 {
+    const SynthState& synth = engine.synth;
     double sum = 0.0;
     for (int n = LowestKey; n <= HighestKey; ++n) {
         if (synth.noteFlags[row][n] != 0)
-            sum += ModulatorSample(row, n, NotePitch(octaveShift, n));
+            sum += ModulatorSample(engine, row, n, NotePitch(octaveShift, n));
     }
     return sum;
 }
 
 }  // namespace
 
-void RenderFramesReference(int16_t* buffer, int frames)
+void RenderFramesReference(Engine& engine, int16_t* buffer, int frames)
 {
+    SynthState& synth = engine.synth;
     for (int i = 0; i < frames; ++i) {
-        const double fmSum = synth.fmDepth * ModulatorRowSum(FrequencyModulation, synth.fmOctave);
-        const double amSum = synth.amDepth * ModulatorRowSum(AmplitudeModulation, synth.amOctave);
+        const double fmSum = synth.fmDepth * ModulatorRowSum(engine, FrequencyModulation, synth.fmOctave);
+        const double amSum = synth.amDepth * ModulatorRowSum(engine, AmplitudeModulation, synth.amOctave);
 
-        UpdateEnvelopes();
+        UpdateEnvelopes(synth);
 
         double mix = 0.0;
         for (int v = 0; v < VoiceCount; ++v) {
@@ -34,7 +36,7 @@ void RenderFramesReference(int16_t* buffer, int frames)
                 continue;
             // The bend is 0.0 unless a MIDI pitch bend moved it, and the gain 1.0 but for a MIDI note.
             const double pitch = (NotePitch(synth.voiceOctave, voice.note) + synth.pitchBend) + fmSum;
-            mix += VoiceSample(v, pitch, amSum) * (synth.voiceGain[v] * voice.level);
+            mix += VoiceSample(engine, v, pitch, amSum) * (synth.voiceGain[v] * voice.level);
         }
 
         mix = synth.overdriveGain * mix;
@@ -48,4 +50,9 @@ void RenderFramesReference(int16_t* buffer, int frames)
         buffer[2 * i + 1] = s;
         synth.sampleClock = WrapAdd(synth.sampleClock, 1);
     }
+}
+
+void RenderFramesReference(int16_t* buffer, int frames)
+{
+    RenderFramesReference(appEngine, buffer, frames);
 }

@@ -5,4 +5,7 @@
 
 #include <cstdint>
 
-void RenderFramesReference(int16_t* buffer, int frames);
+struct Engine;
+
+void RenderFramesReference(Engine& engine, int16_t* buffer, int frames);
+void RenderFramesReference(int16_t* buffer, int frames);  // on the app's engine record

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "synth/engine.h"
 #include "synth/block_builds.h"
 
 namespace {
@@ -24,7 +25,8 @@ const BlockBuild* ChooseBuild()
     return &baseline::build;
 }
 
-// The instruction-set build RenderFrames calls. It holds the baseline from the start, before any
+// The instruction-set build RenderFrames calls, the one thing of the engine shared by every
+// engine record (it is only read while rendering). It holds the baseline from the start, before any
 // code runs; the processor's choice replaces it once, before main, so that the refill never tests
 // the processor; ChooseBaselineBuild puts the baseline back, and ForceBuild (the programs'
 // --isa, the tests) sets one by name. Read by RenderFrames and ChosenBuild.
@@ -64,9 +66,14 @@ BuildForcing ForceBuild(const char* name)
     return BuildNotOnThisProcessor;
 }
 
+void RenderFrames(Engine& engine, int16_t* buffer, int frames)
+{
+    choice.build->renderEngineFrames(engine, buffer, frames);
+}
+
 void RenderFrames(int16_t* buffer, int frames)
 {
-    choice.build->renderFrames(buffer, frames);
+    RenderFrames(appEngine, buffer, frames);
 }
 
 void FloatSamples(const int16_t* frames, int count, float* left, float* right)

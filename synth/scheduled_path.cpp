@@ -19,14 +19,14 @@ uint32_t DrawMaskOfPhases(const double* phase, int frames, int32_t nextStep)
 }
 
 // The draws of the keys that draw in frame i, lowest first.
-void DrawFrame(BlockDraws& d, int r, int i)
+void DrawFrame(RandomGenerator& random, BlockDraws& d, int r, int i)
 {
     for (int j = d.rowFrameFirst[r][i]; j < d.rowFrameFirst[r][i + 1]; ++j)
-        d.rowDrawn[r][d.rowDrawKey[r][j]][i] = RandomWaveValue(RandomUnit());
+        d.rowDrawn[r][d.rowDrawKey[r][j]][i] = RandomWaveValue(RandomUnit(random));
 }
 
 // False when some voice could pass the limit of the draw schedule in this block.
-bool VoicesSchedulable(const BlockVoices& voices, int frames)
+bool VoicesSchedulable(SynthState& synth, const BlockVoices& voices, int frames)
 {
     for (int a = 0; a < voices.activeCount; ++a) {
         double largest = voices.step[a][0];  // every step, while no pitch moves
@@ -42,7 +42,7 @@ bool VoicesSchedulable(const BlockVoices& voices, int frames)
 }
 
 // The random voices' phases through the block and the frames in which each draws.
-void ScheduleVoices(BufferWork& work, int frames, bool fmRandom)
+void ScheduleVoices(SynthState& synth, BufferWork& work, int frames, bool fmRandom)
 {
     BlockVoices& voices = work.voices;
     BlockDraws& d = work.draws;
@@ -52,12 +52,12 @@ void ScheduleVoices(BufferWork& work, int frames, bool fmRandom)
         for (int i = 0; i < BlockFrames; ++i)
             work.fmSum[i] = 0.0;
     } else {
-        ScaleFmSums(work);
+        ScaleFmSums(synth, work);
     }
-    ChooseVoiceMotion(work, frames);
+    ChooseVoiceMotion(synth, work, frames);
     StepVoices(work);
-    const bool schedulable = VoicesSchedulable(voices, frames);
-    AdvanceVoices(work, frames);
+    const bool schedulable = VoicesSchedulable(synth, voices, frames);
+    AdvanceVoices(synth, work, frames);
     for (int i = 0; i < BlockFrames; ++i)
         d.frameVoices[i] = 0;
     int framesOf[VoiceCount];
@@ -85,7 +85,8 @@ void ScheduleVoices(BufferWork& work, int frames, bool fmRandom)
 }
 
 // The draws of the block in their order: in each frame the FM keys, the AM keys, the voices.
-void DrawInOrder(BlockDraws& d, int voices, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+void DrawInOrder(RandomGenerator& random, BlockDraws& d, int voices, int frames, bool fmRandom, bool amRandom,
+                 bool voicesRandom)
 {
     if (voicesRandom && !fmRandom && !amRandom) {
         // Only voices draw: the frames in which some of them do.
@@ -95,19 +96,19 @@ void DrawInOrder(BlockDraws& d, int voices, int frames, bool fmRandom, bool amRa
         for (; drawing != 0; drawing &= drawing - 1) {
             const int i = __builtin_ctz(drawing);
             for (uint32_t bits = d.frameVoices[i]; bits != 0; bits &= bits - 1)
-                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit());
+                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit(random));
         }
         return;
     }
     for (int i = 0; i < frames; ++i) {
         if (fmRandom)
-            DrawFrame(d, 0, i);
+            DrawFrame(random, d, 0, i);
         if (amRandom)
-            DrawFrame(d, 1, i);
+            DrawFrame(random, d, 1, i);
         if (voicesRandom) {
             uint32_t bits = d.frameVoices[i];
             while (bits != 0) {
-                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit());
+                d.voiceDrawn[__builtin_ctz(bits)][i] = RandomWaveValue(RandomUnit(random));
                 bits &= bits - 1;
             }
         }
@@ -115,7 +116,7 @@ void DrawInOrder(BlockDraws& d, int voices, int frames, bool fmRandom, bool amRa
 }
 
 // The random voices' nextStep after their last draw, their values and the mix.
-void MixRandomVoices(BufferWork& work)
+void MixRandomVoices(SynthState& synth, BufferWork& work)
 {
     const BlockVoices& voices = work.voices;
     for (int a = 0; a < voices.activeCount; ++a) {
@@ -123,7 +124,7 @@ void MixRandomVoices(BufferWork& work)
         if (mask != 0)
             synth.voiceNextStep[voices.activeSlots[a]] = NextStepAfterDraws(voices.phase[a], mask);
     }
-    RandomVoiceValues(work);
+    RandomVoiceValues(synth, work);
     MixContributions(work);
 }
 
@@ -221,7 +222,7 @@ void RandomRowValues(BufferWork& work, int r)
             true, m.sum);
 }
 
-void RandomVoiceValues(BufferWork& work)
+void RandomVoiceValues(SynthState& synth, BufferWork& work)
 {
     BlockVoices& voices = work.voices;
     const BlockDraws& d = work.draws;
@@ -240,24 +241,25 @@ void RandomVoiceValues(BufferWork& work)
     }
 }
 
-void ScheduledBlock(BufferWork& work, int frames, bool fmRandom, bool amRandom, bool voicesRandom)
+void ScheduledBlock(SynthState& synth, RandomGenerator& random, BufferWork& work, int frames, bool fmRandom,
+                    bool amRandom, bool voicesRandom)
 {
     if (fmRandom)
         ScheduleRow(work, 0, frames);
     if (amRandom)
         ScheduleRow(work, 1, frames);
     if (voicesRandom)
-        ScheduleVoices(work, frames, fmRandom);
-    DrawInOrder(work.draws, work.voices.activeCount, frames, fmRandom, amRandom, voicesRandom);
+        ScheduleVoices(synth, work, frames, fmRandom);
+    DrawInOrder(random, work.draws, work.voices.activeCount, frames, fmRandom, amRandom, voicesRandom);
     if (fmRandom)
         RandomRowValues(work, 0);
     if (amRandom)
         RandomRowValues(work, 1);
     if (voicesRandom) {
-        ScaleAmSums(work);
-        MixRandomVoices(work);
+        ScaleAmSums(synth, work);
+        MixRandomVoices(synth, work);
     } else {
-        SteadyBlock(work, frames);  // the rows' sums are known now
+        SteadyBlock(synth, work, frames);  // the rows' sums are known now
     }
 }
 

@@ -10,19 +10,19 @@
 
 namespace BLOCK_ISA {
 
-void ScaleFmSums(BufferWork& work)
+void ScaleFmSums(SynthState& synth, BufferWork& work)
 {
     for (int i = 0; i < BlockFrames; ++i)
         work.fmSum[i] = synth.fmDepth * work.rows[0].sum[i];
 }
 
-void ScaleAmSums(BufferWork& work)
+void ScaleAmSums(SynthState& synth, BufferWork& work)
 {
     for (int i = 0; i < BlockFrames; ++i)
         work.amSum[i] = synth.amDepth * work.rows[1].sum[i];
 }
 
-void ChooseVoiceMotion(BufferWork& work, int frames)
+void ChooseVoiceMotion(SynthState& synth, BufferWork& work, int frames)
 {
     bool fmConstant = true;  // fmSum is 0 in every frame of the block, so no voice pitch moves
     for (int i = 0; i < frames; ++i)
@@ -78,7 +78,7 @@ void StepVoices(BufferWork& work)
 namespace {
 
 // Every voice sounds through the whole block at its fixed step: four voices side by side.
-void AdvanceVoicesWhole(BlockVoices& voices, int frames)
+void AdvanceVoicesWhole(SynthState& synth, BlockVoices& voices, int frames)
 {
     double start[VoiceCount + 3];
     double step[VoiceCount + 3];
@@ -93,7 +93,7 @@ void AdvanceVoicesWhole(BlockVoices& voices, int frames)
 }
 
 // Each voice by its own step of each frame, four voices side by side.
-void AdvanceVoicesByFrame(BlockVoices& voices, int frames)
+void AdvanceVoicesByFrame(SynthState& synth, BlockVoices& voices, int frames)
 {
     const int* slots = voices.activeSlots;
     int a = 0;
@@ -132,7 +132,7 @@ void AdvanceVoicesByFrame(BlockVoices& voices, int frames)
 // Sine voices at their fixed steps: each advances by its step while it sounds (as StepVoices and
 // AdvanceVoices would), and its sine, weighed by the amplitude modulation and its level, goes to
 // the mix.
-void MixTableSines(BufferWork& work, int frames)
+void MixTableSines(SynthState& synth, BufferWork& work, int frames)
 {
     BlockVoices& voices = work.voices;
     BufferVoices& b = work.buffer;
@@ -166,7 +166,7 @@ void MixTableSines(BufferWork& work, int frames)
 
 }  // namespace
 
-void AdvanceVoices(BufferWork& work, int frames)
+void AdvanceVoices(SynthState& synth, BufferWork& work, int frames)
 {
     BlockVoices& voices = work.voices;
     if (voices.motion == VoiceMotion::TableSines)
@@ -176,11 +176,11 @@ void AdvanceVoices(BufferWork& work, int frames)
         for (int a = 0; a < voices.activeCount; ++a)
             whole = whole && voices.soundingFrames[voices.activeSlots[a]] == frames;
         if (whole) {
-            AdvanceVoicesWhole(voices, frames);
+            AdvanceVoicesWhole(synth, voices, frames);
             return;
         }
     }
-    AdvanceVoicesByFrame(voices, frames);
+    AdvanceVoicesByFrame(synth, voices, frames);
 }
 
 void MixContributions(BufferWork& work)
@@ -190,12 +190,12 @@ void MixContributions(BufferWork& work)
                   work.amSum, work.mix);
 }
 
-void MixVoices(BufferWork& work, int frames)
+void MixVoices(SynthState& synth, BufferWork& work, int frames)
 {
     BlockVoices& voices = work.voices;
     const uint32_t waveform = synth.waveform[Play];
     if (voices.motion == VoiceMotion::TableSines) {
-        MixTableSines(work, frames);
+        MixTableSines(synth, work, frames);
         return;
     }
     if (voices.motion == VoiceMotion::Silent) {
@@ -217,14 +217,14 @@ void MixVoices(BufferWork& work, int frames)
     MixContributions(work);
 }
 
-void SteadyBlock(BufferWork& work, int frames)
+void SteadyBlock(SynthState& synth, BufferWork& work, int frames)
 {
-    ScaleFmSums(work);
-    ScaleAmSums(work);
-    ChooseVoiceMotion(work, frames);
+    ScaleFmSums(synth, work);
+    ScaleAmSums(synth, work);
+    ChooseVoiceMotion(synth, work, frames);
     StepVoices(work);
-    AdvanceVoices(work, frames);
-    MixVoices(work, frames);
+    AdvanceVoices(synth, work, frames);
+    MixVoices(synth, work, frames);
 }
 
 }  // namespace BLOCK_ISA

@@ -17,7 +17,7 @@ run_packages=(
 )
 web_packages=(cmake make python3 emscripten nodejs)
 test_packages=(
-  ninja-build libbenchmark-dev clang libclang-rt-dev
+  ninja-build libbenchmark-dev clang libclang-rt-dev libtsan2
   xvfb xdotool imagemagick sox alsa-utils x11-utils chromium
   python3-mido
   flac vorbis-tools opus-tools mpg123 lintian linux-perf shared-mime-info

@@ -2,9 +2,10 @@
 # Usage: bash tools/test.sh
 # Sets up what is missing, builds the native, sanitizer, Windows and WebAssembly presets and the
 # release packages, and runs every test: the native tests, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the WebAssembly build (its page in headless Chromium and its
-# dorvane-render under Node, against the native one), the Debian package installed and removed
-# again, and the Windows build's tests under Wine on a virtual display, the Windows zip among them.
+# and UndefinedBehaviorSanitizer, the engine records' test under ThreadSanitizer, the WebAssembly
+# build (its page in headless Chromium and its dorvane-render under Node, against the native one),
+# the Debian package installed and removed again, and the Windows build's tests under Wine on a
+# virtual display, the Windows zip among them.
 set -euo pipefail
 source "$(dirname "$0")/usage.sh" "$@"
 cd "$(dirname "$0")/.."
@@ -21,6 +22,9 @@ echo "$packages"
 
 ctest --preset native -j "$jobs"
 ctest --preset native-sanitize -j "$jobs"
+cmake --preset native-tsan >/dev/null
+cmake --build --preset native-tsan -j "$jobs"
+ctest --preset native-tsan
 ctest --preset web
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)

@@ -16,11 +16,6 @@ const MidiController midiControllers[MidiControllerCount] = {
     {75, 1, {DecayTimeId, 0}},
 };
 
-// The pedal and the notes it holds (midi_rule.h): written by ApplyMidiMessage and ResetMidiInput
-// (the window's MIDI inputs as they open, dorvane-render's --midi-log as it loads); read by
-// ApplyMidiMessage alone.
-MidiInputState midiInput = {};
-
 namespace {
 
 constexpr uint8_t NoteOff = 0x80;
@@ -58,20 +53,20 @@ int32_t ListOfRow(int row)
 }
 
 // How many voices sound the note and are not yet released.
-int32_t HeldVoices(int32_t note)
+int32_t HeldVoices(SynthState& synth, int32_t note)
 {
     int32_t count = 0;
     for (int32_t slot = 0; slot < VoiceCount; ++slot) {
-        if (PlaysNote(slot, note))
+        if (PlaysNote(synth, slot, note))
             ++count;
     }
     return count;
 }
 
-bool PlayNoteOn(int32_t note, uint8_t velocity)
+bool PlayNoteOn(SynthState& synth, MidiInputState& midiInput, int32_t note, uint8_t velocity)
 {
     synth.soundActive = 1;
-    const int32_t slot = PressKeyboardNote(note);
+    const int32_t slot = PressKeyboardNote(synth, note);
     if (slot < 0)
         return false;
     synth.voiceGain[slot] = velocity / 127.0;
@@ -81,7 +76,7 @@ bool PlayNoteOn(int32_t note, uint8_t velocity)
 
 // One release of the note: the lowest slot of its own that still sounds it, the slots that no
 // longer do forgotten on the way; where none is left, the first sounding voice of the note.
-bool ReleaseMidiNote(int32_t note)
+bool ReleaseMidiNote(SynthState& synth, MidiInputState& midiInput, int32_t note)
 {
     uint32_t& slots = midiInput.heldSlots[note];
     int32_t own = -1;
@@ -89,43 +84,43 @@ bool ReleaseMidiNote(int32_t note)
         const uint32_t bit = 1u << slot;
         if ((slots & bit) == 0)
             continue;
-        if (!PlaysNote(slot, note))
+        if (!PlaysNote(synth, slot, note))
             slots &= ~bit;
         else if (own < 0)
             own = slot;
     }
     if (own >= 0)
         slots &= ~(1u << own);
-    return ReleaseKeyboardNote(note, own);
+    return ReleaseKeyboardNote(synth, note, own);
 }
 
-bool PlayNoteOff(int32_t note)
+bool PlayNoteOff(SynthState& synth, MidiInputState& midiInput, int32_t note)
 {
     if (midiInput.pedalDown != 0) {
         // The release waits for the pedal; a note struck again waits as often as it sounds.
-        if (midiInput.heldReleases[note] < HeldVoices(note))
+        if (midiInput.heldReleases[note] < HeldVoices(synth, note))
             midiInput.heldReleases[note] += 1;
         return false;
     }
-    return ReleaseMidiNote(note);
+    return ReleaseMidiNote(synth, midiInput, note);
 }
 
-bool LiftPedal()
+bool LiftPedal(SynthState& synth, MidiInputState& midiInput)
 {
     bool repaint = false;
     for (int32_t note = 0; note < NoteCount; ++note) {
         for (; midiInput.heldReleases[note] > 0; midiInput.heldReleases[note] -= 1)
-            repaint = ReleaseMidiNote(note) || repaint;
+            repaint = ReleaseMidiNote(synth, midiInput, note) || repaint;
     }
     midiInput.pedalDown = 0;
     return repaint;
 }
 
-bool AllNotesOff()
+bool AllNotesOff(SynthState& synth, MidiInputState& midiInput)
 {
     for (Voice& voice : synth.voices) {
         if (voice.stage != Idle && voice.stage != Release)
-            ReleaseVoice(voice);
+            ReleaseVoice(synth, voice);
     }
     for (int32_t note = 0; note < NoteCount; ++note) {
         synth.noteFlags[Play][note] = 0;
@@ -135,7 +130,7 @@ bool AllNotesOff()
     return true;
 }
 
-bool SwitchModulatorKey(int row, int32_t note, bool on)
+bool SwitchModulatorKey(SynthState& synth, int row, int32_t note, bool on)
 {
     int32_t& flag = synth.noteFlags[row][note];
     const int32_t value = on ? 1 : 0;
@@ -145,30 +140,31 @@ bool SwitchModulatorKey(int row, int32_t note, bool on)
     return true;
 }
 
-void Note(MidiEffect& effect, int channel, uint8_t midiNote, uint8_t velocity, bool on)
+void Note(SynthState& synth, MidiInputState& midiInput, MidiEffect& effect, int channel, uint8_t midiNote,
+          uint8_t velocity, bool on)
 {
     if (midiNote < LowestMidiNote || midiNote > HighestMidiNote)
         return;
     const int32_t note = midiNote - 12;
     if (channel == FmChannel || channel == AmChannel) {
         const int row = channel == FmChannel ? FrequencyModulation : AmplitudeModulation;
-        effect.repaintKeys = SwitchModulatorKey(row, note, on);
+        effect.repaintKeys = SwitchModulatorKey(synth, row, note, on);
         return;
     }
-    effect.repaintKeys = on ? PlayNoteOn(note, velocity) : PlayNoteOff(note);
+    effect.repaintKeys = on ? PlayNoteOn(synth, midiInput, note, velocity) : PlayNoteOff(synth, midiInput, note);
 }
 
-void Controller(MidiEffect& effect, uint8_t controller, uint8_t value)
+void Controller(SynthState& synth, MidiInputState& midiInput, MidiEffect& effect, uint8_t controller, uint8_t value)
 {
     if (controller == SustainPedalController) {
         if (value >= PedalDownValue)
             midiInput.pedalDown = 1;
         else if (midiInput.pedalDown != 0)
-            effect.repaintKeys = LiftPedal();
+            effect.repaintKeys = LiftPedal(synth, midiInput);
         return;
     }
     if (controller == AllSoundOffController || controller == AllNotesOffController) {
-        effect.repaintKeys = AllNotesOff();
+        effect.repaintKeys = AllNotesOff(synth, midiInput);
         return;
     }
     for (const MidiController& entry : midiControllers) {
@@ -177,7 +173,7 @@ void Controller(MidiEffect& effect, uint8_t controller, uint8_t value)
         for (int32_t k = 0; k < entry.trackbarCount; ++k) {
             const int32_t id = entry.trackbarIds[k];
             const int32_t position = ControllerPosition(id, value);
-            SetTrackbarParameter(id, position);
+            SetTrackbarParameter(synth, id, position);
             effect.thumbIds[effect.thumbCount] = id;
             effect.thumbPositions[effect.thumbCount] = position;
             effect.thumbCount += 1;
@@ -186,7 +182,7 @@ void Controller(MidiEffect& effect, uint8_t controller, uint8_t value)
     }
 }
 
-void Program(MidiEffect& effect, int channel, uint8_t program)
+void Program(SynthState& synth, MidiEffect& effect, int channel, uint8_t program)
 {
     const int row = ProgramRow(channel);
     if (row < 0 || program > Noise)
@@ -196,7 +192,7 @@ void Program(MidiEffect& effect, int channel, uint8_t program)
     effect.listItem = program;
 }
 
-void Bend(uint8_t low, uint8_t high)
+void Bend(SynthState& synth, uint8_t low, uint8_t high)
 {
     const int32_t value = low | (high << 7);
     synth.pitchBend = (value - PitchBendCentre) * PitchBendRange / PitchBendCentre;
@@ -204,7 +200,7 @@ void Bend(uint8_t low, uint8_t high)
 
 }  // namespace
 
-void ResetMidiInput()
+void ResetMidiInput(MidiInputState& midiInput)
 {
     midiInput = MidiInputState{};
 }
@@ -219,8 +215,10 @@ int32_t ControllerPosition(int32_t trackbarId, int32_t value)
     return setup->minimum + (2 * value * span + 127) / 254;
 }
 
-MidiEffect ApplyMidiMessage(uint8_t status, uint8_t data1, uint8_t data2)
+MidiEffect ApplyMidiMessage(Engine& engine, uint8_t status, uint8_t data1, uint8_t data2)
 {
+    SynthState& synth = engine.synth;
+    MidiInputState& midiInput = engine.midiInput;
     MidiEffect effect = {};
     const uint8_t kind = status & 0xF0;
     const int channel = status & 0x0F;
@@ -228,12 +226,22 @@ MidiEffect ApplyMidiMessage(uint8_t status, uint8_t data1, uint8_t data2)
     if (status < 0x80 || data1 >= 0x80 || (!oneDataByte && data2 >= 0x80))
         return effect;
     switch (kind) {
-    case NoteOn: Note(effect, channel, data1, data2, data2 > 0); break;
-    case NoteOff: Note(effect, channel, data1, data2, false); break;
-    case ControlChange: Controller(effect, data1, data2); break;
-    case ProgramChange: Program(effect, channel, data1); break;
-    case PitchBend: Bend(data1, data2); break;
+    case NoteOn: Note(synth, midiInput, effect, channel, data1, data2, data2 > 0); break;
+    case NoteOff: Note(synth, midiInput, effect, channel, data1, data2, false); break;
+    case ControlChange: Controller(synth, midiInput, effect, data1, data2); break;
+    case ProgramChange: Program(synth, effect, channel, data1); break;
+    case PitchBend: Bend(synth, data1, data2); break;
     default: break;  // aftertouch, system messages
     }
     return effect;
+}
+
+void ResetMidiInput()
+{
+    ResetMidiInput(midiInput);
+}
+
+MidiEffect ApplyMidiMessage(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return ApplyMidiMessage(appEngine, status, data1, data2);
 }

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "app/synth_state.h"
+#include "synth/engine.h"
 
 // A controller and the trackbars it moves (CC74 moves two).
 struct MidiController {
@@ -40,21 +40,11 @@ constexpr int HighestMidiNote = HighestKey + 12;
 // The pitch-bend range either way, in semitones.
 constexpr double PitchBendRange = 2.0;
 
-// What the pedal keeps: whether it is down, and per note how many releases wait for it. Beside
-// it, per note, the slots whose voices a note-on started and no note-off has released yet, one bit
-// a slot (bit s for slot s): a note-off releases the lowest of those that still sounds the note,
-// so that a score playing the same note sounds on; only where none does, the first sounding voice
-// of the note, as the computer keyboard's key-up.
-struct MidiInputState {
-    int32_t pedalDown;
-    int32_t heldReleases[NoteCount];
-    uint32_t heldSlots[NoteCount];
-};
-
-extern MidiInputState midiInput;
+// The MIDI input record of the app's engine (MidiInputState, synth/engine.h).
+extern MidiInputState& midiInput;
 
 // The pedal up and nothing held, as at start.
-void ResetMidiInput();
+void ResetMidiInput(MidiInputState& midiInput);
 
 // What a message changed that a front end shows.
 struct MidiEffect {
@@ -70,4 +60,8 @@ struct MidiEffect {
 int32_t ControllerPosition(int32_t trackbarId, int32_t value);
 
 // Applies one short MIDI message. A message of one or two data bytes takes 0 for the rest.
+MidiEffect ApplyMidiMessage(Engine& engine, uint8_t status, uint8_t data1, uint8_t data2);
+
+// The same on the app's engine record.
+void ResetMidiInput();
 MidiEffect ApplyMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);

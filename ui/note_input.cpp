@@ -32,12 +32,12 @@ bool Sounding(const Voice& voice)
 
 }  // namespace
 
-int32_t PressKeyboardNote(int32_t note)
+int32_t PressKeyboardNote(SynthState& synth, int32_t note)
 {
     if (synth.activeVoices >= KeyboardNoteLimit)
         return -1;
     const int32_t slot = synth.nextVoice;
-    StartVoice(synth.voices[slot], note);
+    StartVoice(synth, synth.voices[slot], note);
     synth.activeVoices += 1;
     // The next note takes the highest idle slot, or this one again if none is idle.
     for (int i = 0; i < VoiceCount; ++i) {
@@ -48,21 +48,21 @@ int32_t PressKeyboardNote(int32_t note)
     return slot;
 }
 
-bool PlaysNote(int32_t slot, int32_t note)
+bool PlaysNote(SynthState& synth, int32_t slot, int32_t note)
 {
     return slot >= 0 && slot < VoiceCount && synth.voices[slot].note == note && Sounding(synth.voices[slot]);
 }
 
-bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot)
+bool ReleaseKeyboardNote(SynthState& synth, int32_t note, int32_t ownSlot)
 {
-    int32_t slot = PlaysNote(ownSlot, note) ? ownSlot : -1;
+    int32_t slot = PlaysNote(synth, ownSlot, note) ? ownSlot : -1;
     for (int32_t s = 0; slot < 0 && s < VoiceCount; ++s) {
-        if (PlaysNote(s, note))
+        if (PlaysNote(synth, s, note))
             slot = s;
     }
     if (slot < 0)
         return false;
-    ReleaseVoice(synth.voices[slot]);
+    ReleaseVoice(synth, synth.voices[slot]);
     synth.noteFlags[Play][note] = 0;
     return true;
 }
@@ -83,7 +83,7 @@ void KeyCodeLabelText(unsigned long long virtualKey, bool isDown, char (&text)[K
         std::snprintf(text, sizeof text, "   ");
 }
 
-bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
+bool PlayKey(SynthState& synth, int virtualKey, bool isDown, bool isRepeat)
 {
     if (isDown)
         synth.soundActive = 1;
@@ -94,17 +94,17 @@ bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
         return false;
     int32_t note = k + LowestKeyboardNote;
     if (isDown) {
-        const int32_t slot = PressKeyboardNote(note);
+        const int32_t slot = PressKeyboardNote(synth, note);
         if (slot >= 0)
             synth.heldKeySlot[note] = slot + 1;
         return slot >= 0;
     }
     const int32_t ownSlot = synth.heldKeySlot[note] - 1;
     synth.heldKeySlot[note] = 0;
-    return ReleaseKeyboardNote(note, ownSlot);
+    return ReleaseKeyboardNote(synth, note, ownSlot);
 }
 
-bool ReleaseHeldKeys()
+bool ReleaseHeldKeys(SynthState& synth)
 {
     // The voice of a held left button is the mouse's, whichever note it plays.
     const int32_t mouseSlot = synth.mouseVoiceHeld != 0 ? synth.nextVoice : -1;
@@ -114,8 +114,8 @@ bool ReleaseHeldKeys()
             continue;
         const int32_t slot = synth.heldKeySlot[note] - 1;
         synth.heldKeySlot[note] = 0;
-        if (slot != mouseSlot && PlaysNote(slot, note)) {
-            ReleaseVoice(synth.voices[slot]);
+        if (slot != mouseSlot && PlaysNote(synth, slot, note)) {
+            ReleaseVoice(synth, synth.voices[slot]);
             changed = true;
         }
         // Dark even when a later note took the slot over, unless the mouse sounds this note.
@@ -128,32 +128,32 @@ bool ReleaseHeldKeys()
     return changed;
 }
 
-bool LeftButtonLive()
+bool LeftButtonLive(SynthState& synth)
 {
     return synth.sequencerRunning == 0;
 }
 
-bool PressLeftButton(int x, int y)
+bool PressLeftButton(SynthState& synth, int x, int y)
 {
     KeyHit hit;
-    if (!LeftButtonLive() || !HitTestKeys(x, y, Play, &hit))
+    if (!LeftButtonLive(synth) || !HitTestKeys(x, y, Play, &hit))
         return false;
     synth.noteFlags[hit.row][hit.note] = 1;
     synth.soundActive = 1;
     if (hit.row == Play) {
-        StartVoice(synth.voices[synth.nextVoice], hit.note);
+        StartVoice(synth, synth.voices[synth.nextVoice], hit.note);
         synth.mouseVoiceHeld = 1;
     }
     return true;
 }
 
-bool ReleaseLeftButton(int x, int y)
+bool ReleaseLeftButton(SynthState& synth, int x, int y)
 {
-    if (!LeftButtonLive())
+    if (!LeftButtonLive(synth))
         return false;
     if (synth.mouseVoiceHeld != 0) {
         Voice& voice = synth.voices[synth.nextVoice];
-        ReleaseVoice(voice);
+        ReleaseVoice(synth, voice);
         synth.mouseVoiceHeld = 0;
         // The slot may hold a score note by now; only a note of the table has a flag.
         if (voice.note >= 0 && voice.note < NoteCount)
@@ -167,7 +167,7 @@ bool ReleaseLeftButton(int x, int y)
     return true;
 }
 
-bool PressRightButton(int x, int y)
+bool PressRightButton(SynthState& synth, int x, int y)
 {
     KeyHit hit;
     if (!HitTestKeys(x, y, FrequencyModulation, &hit))
@@ -175,4 +175,49 @@ bool PressRightButton(int x, int y)
     int32_t& flag = synth.noteFlags[hit.row][hit.note];
     flag = flag == 0 ? 1 : 0;
     return true;
+}
+
+bool PlayKey(int virtualKey, bool isDown, bool isRepeat)
+{
+    return PlayKey(synth, virtualKey, isDown, isRepeat);
+}
+
+int32_t PressKeyboardNote(int32_t note)
+{
+    return PressKeyboardNote(synth, note);
+}
+
+bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot)
+{
+    return ReleaseKeyboardNote(synth, note, ownSlot);
+}
+
+bool PlaysNote(int32_t slot, int32_t note)
+{
+    return PlaysNote(synth, slot, note);
+}
+
+bool ReleaseHeldKeys()
+{
+    return ReleaseHeldKeys(synth);
+}
+
+bool LeftButtonLive()
+{
+    return LeftButtonLive(synth);
+}
+
+bool PressLeftButton(int x, int y)
+{
+    return PressLeftButton(synth, x, y);
+}
+
+bool ReleaseLeftButton(int x, int y)
+{
+    return ReleaseLeftButton(synth, x, y);
+}
+
+bool PressRightButton(int x, int y)
+{
+    return PressRightButton(synth, x, y);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct SynthState;
+
 constexpr int KeyMapSize = 256;
 constexpr int KeyCount = 49;
 constexpr int LowestKeyboardNote = 36;
@@ -23,7 +25,7 @@ void BuildKeyMap();
 // Any press switches the sound on. A first press of a mapped key starts its note in slot
 // nextVoice, unless 16 counted notes are held; a release puts the voice that its press started
 // into Release, or, where that voice is gone, the first sounding voice of its note.
-bool PlayKey(int virtualKey, bool isDown, bool isRepeat);
+bool PlayKey(SynthState& synth, int virtualKey, bool isDown, bool isRepeat);
 
 // The computer keyboard's key-down and key-up of a note, shared with the MIDI input. A key-down
 // starts the note in slot nextVoice unless 16 counted notes are held, picks the next slot and
@@ -32,11 +34,11 @@ bool PlayKey(int virtualKey, bool isDown, bool isRepeat);
 // (so a score playing the same note meanwhile sounds on); where it does not (ownSlot -1, a slot
 // taken over or already released), the first sounding voice of the note. It darkens the key and
 // returns whether a voice was released.
-int32_t PressKeyboardNote(int32_t note);
-bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot);
+int32_t PressKeyboardNote(SynthState& synth, int32_t note);
+bool ReleaseKeyboardNote(SynthState& synth, int32_t note, int32_t ownSlot);
 
 // Whether the voice in slot (any number; outside 0..15 never) sounds note and is not yet released.
-bool PlaysNote(int32_t slot, int32_t note);
+bool PlaysNote(SynthState& synth, int32_t slot, int32_t note);
 
 // The key-code label's text for a key that went down or up: while it is down its virtual-key code
 // in hexadecimal, upper-case, at least two digits; once it is up, three spaces.
@@ -47,18 +49,29 @@ void KeyCodeLabelText(unsigned long long virtualKey, bool isDown, char (&text)[K
 // each note that a held computer key started is released from its slot as its key-up would
 // release it, and its lit key goes dark. Other voices of the same note (the mouse's, the score's)
 // sound on, and so does a slot that has taken another note since the press.
-bool ReleaseHeldKeys();
+bool ReleaseHeldKeys(SynthState& synth);
 
 // While a score plays, the left button does nothing at all on the drawn keyboards.
-bool LeftButtonLive();
+bool LeftButtonLive(SynthState& synth);
 
 // The left button went down at a client point: the key under it lights; on the top row its note
 // starts as the mouse voice, in slot nextVoice.
-bool PressLeftButton(int x, int y);
+bool PressLeftButton(SynthState& synth, int x, int y);
 
 // The left button came up at a client point: a held mouse voice is released wherever the point
 // is; else a modulator key under the point goes dark.
-bool ReleaseLeftButton(int x, int y);
+bool ReleaseLeftButton(SynthState& synth, int x, int y);
 
 // The right button went down at a client point: a modulator key under it toggles.
+bool PressRightButton(SynthState& synth, int x, int y);
+
+// The same on the app's record (appEngine.synth).
+bool PlayKey(int virtualKey, bool isDown, bool isRepeat);
+int32_t PressKeyboardNote(int32_t note);
+bool ReleaseKeyboardNote(int32_t note, int32_t ownSlot);
+bool PlaysNote(int32_t slot, int32_t note);
+bool ReleaseHeldKeys();
+bool LeftButtonLive();
+bool PressLeftButton(int x, int y);
+bool ReleaseLeftButton(int x, int y);
 bool PressRightButton(int x, int y);

@@ -42,7 +42,7 @@ int32_t FramesFromPosition(int32_t p)
 
 }  // namespace
 
-bool SetTrackbarParameter(int32_t id, int32_t p)
+bool SetTrackbarParameter(SynthState& synth, int32_t id, int32_t p)
 {
     const TrackbarSetup* setup = FindTrackbar(id);
     if (setup == nullptr)
@@ -99,4 +99,9 @@ void TrackbarValueText(int32_t id, int32_t p, char* text, std::size_t size)
     case ReleaseTimeId: std::snprintf(text, size, "%.2f s", p * 0.01); break;
     default: std::snprintf(text, size, "%d %%", n); break;  // duty, apex, AM depth, attack and sustain levels
     }
+}
+
+bool SetTrackbarParameter(int32_t id, int32_t p)
+{
+    return SetTrackbarParameter(synth, id, p);
 }

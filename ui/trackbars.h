@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SynthState;
+
 struct TrackbarSetup {
     int32_t id;
     int32_t minimum;
@@ -27,9 +29,12 @@ extern const TrackbarSetup trackbarSetups[TrackbarCount];
 const TrackbarSetup* FindTrackbar(int32_t id);
 
 // Sets the parameter of trackbar id from position p; false (nothing set) for any other id.
-bool SetTrackbarParameter(int32_t id, int32_t p);
+bool SetTrackbarParameter(SynthState& synth, int32_t id, int32_t p);
 
 // What position p of trackbar id sets, in its parameter's unit, as "0.20 s" or "+1 octaves": the
 // times in seconds, the levels and ratios in percent, the octave shifts, the FM depth in semitones,
 // the gains in decibels. An empty text for any other id.
 void TrackbarValueText(int32_t id, int32_t p, char* text, std::size_t size);
+
+// The same on the app's record (appEngine.synth).
+bool SetTrackbarParameter(int32_t id, int32_t p);

@@ -1,5 +1,5 @@
 // Arbitrary bytes as a MIDI log: the reader accepts them or points at a place inside them, and
-// what it accepts is in order and plays through the MIDI rule.
+// what it accepts is in order (steps, and frames within a step) and plays through the MIDI rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     synth = SynthState{};
     ResetMidiInput();
     int32_t previous = 0;
+    int32_t previousFrame = 0;
     for (const MidiLogMessage& m : messages) {
-        if (m.step < previous || m.step >= ScoreSteps)
+        if (m.step < previous || m.step >= ScoreSteps || m.frame < 0 || m.frame >= BufferFrames ||
+            (m.step == previous && m.frame < previousFrame))
             std::abort();
         previous = m.step;
+        previousFrame = m.frame;
         ApplyMidiMessage(m.bytes[0], m.bytes[1], m.bytes[2]);
     }
     return 0;

@@ -19,7 +19,7 @@ bool Same(const std::vector<MidiLogMessage>& a, const std::vector<MidiLogMessage
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].step != b[i].step || std::memcmp(a[i].bytes, b[i].bytes, 3) != 0)
+        if (a[i].step != b[i].step || a[i].frame != b[i].frame || std::memcmp(a[i].bytes, b[i].bytes, 3) != 0)
             return false;
     }
     return true;
@@ -36,6 +36,12 @@ TEST(MidiLog, GoodLogsAreReadInOrder)
         {"# a note\n\n   \n0 90 3C 40 # C\n  # end\n", {{0, {0x90, 0x3C, 0x40}}}},
         {"28799 FF FF FF\n", {{28799, {0xFF, 0xFF, 0xFF}}}},
         {"007 c0 03 00", {{7, {0xC0, 0x03, 0x00}}}},
+        // At a frame of the step: STEP+FRAME, frame 0 the same as none.
+        {"3+1000 90 45 7F\n3+1000 91 40 7F\n3+3999 80 45 00\n4 90 45 7F\n4+0 80 45 00\n28799+3999 FF FF FF",
+         {{3, {0x90, 0x45, 0x7F}, 1000}, {3, {0x91, 0x40, 0x7F}, 1000}, {3, {0x80, 0x45, 0x00}, 3999},
+          {4, {0x90, 0x45, 0x7F}, 0}, {4, {0x80, 0x45, 0x00}, 0}, {28799, {0xFF, 0xFF, 0xFF}, 3999}}},
+        {"2+0017\tb0 40 7F # pedal\n2+17 b0 40 00\n", {{2, {0xB0, 0x40, 0x7F}, 17}, {2, {0xB0, 0x40, 0x00}, 17}}},
+        {"5+10 90 45 7F\n6 80 45 00", {{5, {0x90, 0x45, 0x7F}, 10}, {6, {0x80, 0x45, 0x00}, 0}}},
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.text);
@@ -61,7 +67,23 @@ TEST(MidiLog, BadLinesAreReportedWhereTheyGoWrong)
     const char* const blank = "expected a blank, then a byte as two hexadecimal digits";
     const char* const byte = "expected a byte as two hexadecimal digits";
     const char* const end = "expected the end of the line after the three bytes";
+    const char* const frame = "expected a frame number after '+', 0 to 3999";
+    const char* const frameTooLate = "frame number past the last frame of the step, 3999";
+    const char* const frameBackwards = "frame number less than the frame of the line before, in the same step";
+    const char* const plainAfterFrame =
+        "frame 0 (a step without '+') less than the frame of the line before, in the same step";
     const Bad cases[] = {
+        {"3+ 90 45 7F", 1, 3, frame},
+        {"3+x 90 45 7F", 1, 3, frame},
+        {"3+-1 90 45 7F", 1, 3, frame},
+        {"3+", 1, 3, frame},
+        {"3+4000 90 45 7F", 1, 3, frameTooLate},
+        {"3+99999999999999999999 90 45 7F", 1, 3, frameTooLate},
+        {"3+10 90 45 7F\n3+9 80 45 00", 2, 3, frameBackwards},
+        {"3+10 90 45 7F\n3 80 45 00", 2, 1, plainAfterFrame},
+        {"3+10 90 45 7F\n2+3999 80 45 00", 2, 1, backwards},
+        {"3+1+2 90 45 7F", 1, 4, blank},
+        {"3 +1 90 45 7F", 1, 3, byte},
         {"x 90 45 7F", 1, 1, step},
         {"-1 90 45 7F", 1, 1, step},
         {"0 90 45 7F\n  +3 90 45 7F", 2, 3, step},

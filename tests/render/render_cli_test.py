@@ -41,12 +41,12 @@ def frames_of(path):
 
 
 def expected_sine_note(frames, release_at, gain=1.0, bend=0.0, at=19200, dt=19200, sl=32767 * 0.4, rt=38400,
-                       bend_later=None):
+                       bend_later=None, start=0):
     """o4a, 440 Hz, under the default panel: attack and decay 0.1 s each to the sustain level
     0.4, released at frame release_at over 0.2 s; full-scale levels, samples truncated toward zero.
     A MIDI note's velocity gain scales its level, a pitch bend of some semitones moves its pitch
     (and bend_later, a frame and a bend, moves it again), and the envelope's times and sustain
-    level can be others."""
+    level can be others. The note is struck at frame start, silence before it."""
     al = 32767.0
 
     def step_of(semitones):
@@ -54,9 +54,9 @@ def expected_sine_note(frames, release_at, gain=1.0, bend=0.0, at=19200, dt=1920
 
     step = step_of(bend)
     phase = 0.0
-    out = []
-    stage, end = "attack", at
-    for c in range(frames):
+    out = [0] * start
+    stage, end = "attack", start + at
+    for c in range(start, frames):
         if bend_later is not None and c == bend_later[0]:
             step = step_of(bend_later[1])
         if c == release_at:
@@ -427,6 +427,15 @@ class RenderCli(unittest.TestCase):
              {"dt": 50 * 1920, "sl": 0.0, "gain": 100 / 127}),
             ("released under the pedal, let go at step 30",
              "0 B0 40 40\n0 90 45 7F\n10 80 45 00\n30 B0 40 3F\n", {"release_at": 30 * FRAMES}),
+            # Messages at a frame of their step, STEP+FRAME.
+            ("struck at frame 1000 of step 3", "3+1000 90 45 7F\n23 80 45 00\n", {"start": 3 * FRAMES + 1000}),
+            ("struck at frame 1 under attack 0", "0 B0 49 00\n0+1 90 45 7F\n23 80 45 00\n", {"at": 0, "start": 1}),
+            ("struck at the last frame of step 2", "2+3999 90 45 7F\n23 80 45 00\n", {"start": 2 * FRAMES + 3999}),
+            ("released at frame 2500 of step 10", "0 90 45 7F\n10+2500 80 45 00\n", {"release_at": 10 * FRAMES + 2500}),
+            ("bent at frame 37 of step 5", "0 90 45 7F\n5+37 E0 00 60\n23 80 45 00\n",
+             {"bend_later": (5 * FRAMES + 37, 1.0)}),
+            ("pedal let go at frame 17 of step 30", "0 B0 40 40\n0 90 45 7F\n10+3 80 45 00\n30+17 B0 40 3F\n",
+             {"release_at": 30 * FRAMES + 17}),
         ]
         for name, log, formula in cases:
             with self.subTest(name):
@@ -440,12 +449,43 @@ class RenderCli(unittest.TestCase):
                 worst = max(abs(a - b) for a, b in zip(left, expected))
                 self.assertLessEqual(worst, 1)
                 self.assertEqual(left[-1], 0, "the tail ends with the release")
+                # The note begins at its frame: silence before it, and under attack 0 sound in it.
+                start = formula.get("start", 0)
+                self.assertEqual(left[:start], tuple([0] * start))
+                if formula.get("at") == 0:
+                    self.assertEqual(next(i for i, v in enumerate(left) if v != 0), start)
+
+    def test_a_message_at_frame_0_is_the_message_of_its_step(self):
+        plain = "0 90 45 7F\n3 B0 01 40\n3 91 3C 7F\n23 80 45 00\n"
+        framed = "0+0 90 45 7F\n3+0 B0 01 40\n3 91 3C 7F\n23+0 80 45 00\n"
+        self.assertEqual(self.midi_log(framed), self.midi_log(plain))
+
+    def test_a_last_message_inside_its_step_is_heard(self):
+        # The log's last step is left out as the record box leaves out the step that ends
+        # playback; a message inside that step's buffer is heard in it, so the buffer is taken.
+        self.assertEqual(len(self.midi_log("0 90 45 7F\n10 80 45 00\n")), 44 + 16000 * 10)
+        data = self.midi_log("0 90 45 7F\n10+2000 80 45 00\n")
+        self.assertEqual(len(data), 44 + 16000 * 11)
+        values = struct.unpack("<%dh" % ((len(data) - 44) // 2), data[44:])
+        expected = expected_sine_note(11 * FRAMES, 10 * FRAMES + 2000)
+        self.assertLessEqual(max(abs(a - b) for a, b in zip(values[0::2], expected)), 1)
 
     def test_malformed_logs_are_located(self):
         cases = [
             ("0 90 45 7F\n1 90 4\n", "log.txt:2:6: error: expected a byte as two hexadecimal digits"),
             ("5 90 45 7F\n4 80 45 00\n", "log.txt:2:1: error: step number less than the step of the line before"),
             ("0 90 45 7F 12\n", "log.txt:1:12: error: expected the end of the line after the three bytes"),
+            ("0 90 45 7F\n3+4000 80 45 00\n", "log.txt:2:3: error: frame number past the last frame of the step, 3999"),
+            ("3+ 90 45 7F\n", "log.txt:1:3: error: expected a frame number after '+', 0 to 3999"),
+            ("3+x 90 45 7F\n", "log.txt:1:3: error: expected a frame number after '+', 0 to 3999"),
+            ("3 +1 90 45 7F\n", "log.txt:1:3: error: expected a byte as two hexadecimal digits"),
+            ("3+10 90 45 7F\n3+9 80 45 00\n",
+             "log.txt:2:3: error: frame number less than the frame of the line before, in the same step"),
+            ("3+10 90 45 7F\n3 80 45 00\n",
+             "log.txt:2:1: error: frame 0 (a step without '+') less than the frame of the line before, "
+             "in the same step"),
+            ("0 90 45 7F\n3+99999999999999999999 80 45 00\n",
+             "log.txt:2:3: error: frame number past the last frame of the step, 3999"),
         ]
         for text, message in cases:
             with self.subTest(text=text):
