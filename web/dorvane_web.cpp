@@ -134,6 +134,7 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t first, int32_t frames)
 // The worklet's sound set aside while it warms the module (DorvaneSetAside), to be put back exactly
 // as it was (DorvanePutBack): the state, the random source, the buffer, its adapter and what the
 // last take did.
+namespace {
 struct SetAside {
     SynthState synth;
     RandomState random;
@@ -144,6 +145,7 @@ struct SetAside {
     int32_t refillSteps;
 };
 SetAside setAside;
+}  // namespace
 
 EMSCRIPTEN_KEEPALIVE void DorvaneSetAside()
 {
