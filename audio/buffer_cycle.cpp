@@ -40,8 +40,7 @@ void FillSpan(Engine& engine, int16_t* frames, int32_t from, int32_t to)
 
 void RefillBufferWithInputs(int16_t* block, const BufferInputs& inputs)
 {
-    if (synth.sequencerRunning != 0)
-        SequencerStep();
+    BeginRefill();
 
     int32_t next = inputs.nextFrame();
     if (next >= BufferFrames) {
@@ -66,6 +65,22 @@ void RefillBufferWithInputs(int16_t* block, const BufferInputs& inputs)
         }
     }
 
+    EndRefill(block);
+}
+
+void BeginRefill()
+{
+    if (synth.sequencerRunning != 0)
+        SequencerStep();
+}
+
+void RefillFrames(int16_t* block, int first, int frames)
+{
+    FillSpan(block, first, first + frames);
+}
+
+void EndRefill(const int16_t* block)
+{
     if (synth.recorder != nullptr && BufferRecorded(recordedBuffers))
         synth.recorder->WriteSamples(block, BufferSamples);
 }

@@ -26,6 +26,18 @@ struct BufferInputs {
 void RefillBuffer(int16_t* block);
 void RefillBufferWithInputs(int16_t* block, const BufferInputs& inputs);
 
+// The same turn in its three parts, for a front end that spreads a buffer over several calls of
+// its audio thread (the page's worklet, 128 frames a call, through the block adapter): BeginRefill
+// (the score's step), then RefillFrames over the buffer's frames in order, from frame first on, in
+// spans (synth/spans.h; the adapter keeps them to whole BlockFrames, which need no snapshot), then
+// EndRefill (the recorder's write). Nothing else may change the state from BeginRefill to
+// EndRefill: the front end holds its input until the buffer ends, where a front end of whole
+// buffers applies it before the next refill. The buffer is then byte for byte the one
+// RefillBuffer makes.
+void BeginRefill();
+void RefillFrames(int16_t* block, int first, int frames);
+void EndRefill(const int16_t* block);
+
 struct Engine;
 
 // Frames [from, to) of an engine record's current buffer into frames (the span's first frame), as

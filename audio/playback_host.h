@@ -22,7 +22,9 @@ struct RefillStatus {
 };
 
 // One turn of the buffer cycle (RefillBuffer) and the check after it. Allocates nothing, takes no
-// lock and never blocks beyond the recorder's write.
+// lock and never blocks beyond the recorder's write. A front end that renders its buffers a piece
+// at a time (the page) calls the turn's parts instead (BeginRefill, RefillFrames, EndRefill,
+// through a piece adapter, audio/block_adapter.h) and asks RecordingFailed after EndRefill.
 RefillStatus RefillPlayback(int16_t* block);
 // The same with inputs inside the buffer, applied at their frames (audio/buffer_cycle.h).
 struct BufferInputs;

@@ -60,6 +60,7 @@ struct BlockKernels {
     void (*blockSteps)(const double* fmSum, const double* basePitch, const double* baseFrequency,
                        const int* sounding, int count, double (*step)[BlockFrames]);
     void (*samples)(const double* mix, int frames, double gain, double ceiling, int16_t* buffer);
+    void (*floatSamples)(const int16_t* frames, int count, float* left, float* right);
 };
 
 struct Engine;

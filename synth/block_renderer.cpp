@@ -308,6 +308,7 @@ constexpr BlockBuild DescribeBuild(const char* name)
     b.kernels.frameVoiceSteps = FrameVoiceSteps;
     b.kernels.blockSteps = BlockSteps;
     b.kernels.samples = Samples;
+    b.kernels.floatSamples = FloatSamples;
     return b;
 }
 

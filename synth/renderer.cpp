@@ -76,6 +76,11 @@ void RenderFrames(int16_t* buffer, int frames)
     RenderFrames(appEngine, buffer, frames);
 }
 
+void FloatSamples(const int16_t* frames, int count, float* left, float* right)
+{
+    choice.build->kernels.floatSamples(frames, count, left, right);
+}
+
 int16_t SampleFromMix(double mix)
 {
     // The ceiling keeps a number within +-32767; NaN passes every clamp and is written as silence.

@@ -1,4 +1,5 @@
-// The last block kernels: the mix of the voices' values, and the 16-bit samples from it.
+// The last block kernels: the mix of the voices' values, and the 16-bit samples from it; and the
+// samples as the browser's floats.
 // Compiled into each instruction-set build of the block renderer, in the namespace BLOCK_ISA names.
 #pragma once
 
@@ -78,6 +79,37 @@ inline void Samples(const double* mix, int frames, double gain, double ceiling, 
             buffer[2 * (i + l)] = static_cast<int16_t>(s[l]);
             buffer[2 * (i + l) + 1] = static_cast<int16_t>(s[l]);
         }
+    }
+}
+
+// count stereo frames of 16-bit samples as floats, sample / 32768 (exact in a float), the left
+// channel into left and the right into right: the page's output, eight frames at a time.
+inline void FloatSamples(const int16_t* frames, int count, float* left, float* right)
+{
+    typedef int16_t VF __attribute__((vector_size(16)));  // four frames, or eight samples of a channel
+    typedef int16_t VH __attribute__((vector_size(8)));
+    typedef float VL __attribute__((vector_size(16)));
+    const VL scale = {1.0f / 32768, 1.0f / 32768, 1.0f / 32768, 1.0f / 32768};
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        VF a, b;
+        std::memcpy(&a, frames + 2 * i, sizeof a);
+        std::memcpy(&b, frames + 2 * i + 8, sizeof b);
+        const VF l = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        const VF r = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        const VL out[4] = {
+            __builtin_convertvector(__builtin_shufflevector(l, l, 0, 1, 2, 3), VL) * scale,
+            __builtin_convertvector(__builtin_shufflevector(l, l, 4, 5, 6, 7), VL) * scale,
+            __builtin_convertvector(__builtin_shufflevector(r, r, 0, 1, 2, 3), VL) * scale,
+            __builtin_convertvector(__builtin_shufflevector(r, r, 4, 5, 6, 7), VL) * scale,
+        };
+        static_assert(sizeof(VH) * 2 == sizeof(VF), "halves of a channel's eight samples");
+        std::memcpy(left + i, &out[0], 2 * sizeof out[0]);
+        std::memcpy(right + i, &out[2], 2 * sizeof out[2]);
+    }
+    for (; i < count; ++i) {
+        left[i] = static_cast<float>(frames[2 * i]) / 32768.0f;
+        right[i] = static_cast<float>(frames[2 * i + 1]) / 32768.0f;
     }
 }
 

@@ -1,7 +1,8 @@
 // The synthesizer's core as the browser page sees it: plain C functions over the one state record,
 // called from the page (for the fixed tables) and from the audio worklet (for everything that
-// sounds). The worklet applies the page's events between two refills, as the window's messages
-// are handled between two buffers.
+// sounds). The worklet renders each buffer a piece at a time, as its output takes the frames, and
+// applies the page's events between two buffers, as the window's messages are handled between two
+// refills.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "score/parser.h"
 #include "score/sequencer.h"
 #include "synth/random.h"
+#include "synth/renderer.h"
 #include "ui/key_geometry.h"
 #include "ui/note_input.h"
 #include "ui/panel_layout.h"
@@ -26,28 +28,44 @@
 
 namespace {
 
-// The worklet's sound: the buffer cycle's block and the block adapter over it, which refills it
-// (RefillPage) as DorvaneTakeFrames hands its frames out in the browser's pieces, into the two
-// channels the worklet copies to its output. Written by DorvaneStart and DorvaneTakeFrames; read
-// by the worklet (DorvaneOutLeft, DorvaneOutRight, and DorvaneBlock for the page's tests'
-// captures of whole buffers).
+// The worklet's sound: the buffer cycle's block and the block adapter over it, which writes it a
+// piece at a time (the refill's parts, pageParts) as DorvaneTakeFrames hands its frames out in the
+// browser's pieces, into the two channels the worklet copies to its output. Written by
+// DorvaneStart and DorvaneTakeFrames; read by the worklet (DorvaneOutLeft, DorvaneOutRight, and
+// DorvaneBlock for the page's tests' captures of whole buffers).
 int16_t block[BufferSamples];
 BlockAdapter adapter = {};
 float outLeft[BufferFrames];
 float outRight[BufferFrames];
 
-// What the last DorvaneTakeFrames' refill did, for the worklet to pass on after it: whether one
-// came, and the steps of the score performed since "Play" with its step (0 when it played none).
-// Written by RefillPage; read by DorvaneTakeFrames and DorvaneRefillSteps.
-bool refilled = false;
+// What the last DorvaneTakeFrames did to the buffers, for the worklet to pass on after it: whether
+// a buffer began (with the score's step) and whether one ended (with the recorder's write), and the
+// steps of the score performed since "Play" with the step of the last buffer begun (0 when it
+// played none). Written by the parts below; read by DorvaneTakeFrames, DorvaneBufferBegan,
+// DorvaneBufferEnded and DorvaneRefillSteps.
+bool began = false;
+bool ended = false;
 int32_t refillSteps = 0;
 
-void RefillPage(int16_t* buffer)
+void BeginPage()
 {
     refillSteps = synth.sequencerRunning != 0 ? synth.sequencerStep + 1 : 0;
-    RefillPlayback(buffer);
-    refilled = true;
+    BeginRefill();
+    began = true;
 }
+
+void PageFrames(int16_t* buffer, int32_t first, int32_t count)
+{
+    RefillFrames(buffer, first, count);
+}
+
+void EndPage(const int16_t* buffer)
+{
+    EndRefill(buffer);
+    ended = true;
+}
+
+const RefillParts pageParts = {BeginPage, PageFrames, EndPage};
 
 // The status line's text: StartStatusText at start, then the last marker performed. Written by
 // DorvaneStart and the sequencer's markers (ShowMarker); read by the worklet, which passes a
@@ -94,18 +112,111 @@ EMSCRIPTEN_KEEPALIVE void DorvaneStart(uint32_t seed)
     std::snprintf(statusText, sizeof statusText, "%s", StartStatusText);
     StartPlaybackHost(ShowMarker);
     RandomSeed(seed);
-    adapter = StartBlockAdapter(block, RefillPage);
+    adapter = StartPieceAdapter(block, &pageParts);
 }
 
-// The next frames of the sound, at most BufferFrames of them, into DorvaneOutLeft() and
-// DorvaneOutRight() as floats; the buffer cycle turns when its buffer is used up, at most once in
-// a call. 1 when it turned: the worklet then asks DorvaneRefillSteps, DorvaneRecordingFailed,
-// DorvaneStatusChanges and DorvaneSequencerRunning, and the whole buffer lies in DorvaneBlock().
-EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t frames)
+// The next frames of the sound, at most `frames` of them and never past the end of the current
+// buffer, into DorvaneOutLeft() and DorvaneOutRight() as floats from their frame `first` on
+// (within BufferFrames): how many. A take begins a buffer when the last is used up, and writes the
+// frames it hands out. After it the worklet asks DorvaneBufferBegan (then DorvaneRefillSteps,
+// DorvaneStatusChanges and DorvaneSequencerRunning) and DorvaneBufferEnded (then
+// DorvaneRecordingFailed; the whole buffer lies in DorvaneBlock()).
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneTakeFrames(int32_t first, int32_t frames)
 {
-    refilled = false;
-    TakeFloatFrames(adapter, outLeft, outRight, frames < BufferFrames ? frames : BufferFrames);
-    return refilled ? 1 : 0;
+    began = false;
+    ended = false;
+    if (first < 0 || first >= BufferFrames)
+        return 0;
+    const int32_t room = BufferFrames - first;
+    return TakeFloatSpan(adapter, outLeft + first, outRight + first, frames < room ? frames : room);
+}
+
+// The worklet's sound set aside while it warms the module (DorvaneSetAside), to be put back exactly
+// as it was (DorvanePutBack): the state, the random source, the buffer, its adapter and what the
+// last take did.
+namespace {
+struct SetAside {
+    SynthState synth;
+    RandomState random;
+    int16_t block[BufferSamples];
+    BlockAdapter adapter;
+    bool began;
+    bool ended;
+    int32_t refillSteps;
+};
+SetAside setAside;
+}  // namespace
+
+EMSCRIPTEN_KEEPALIVE void DorvaneSetAside()
+{
+    setAside.synth = synth;
+    setAside.random = RandomGetState();
+    std::memcpy(setAside.block, block, sizeof block);
+    setAside.adapter = adapter;
+    setAside.began = began;
+    setAside.ended = ended;
+    setAside.refillSteps = refillSteps;
+}
+
+EMSCRIPTEN_KEEPALIVE void DorvanePutBack()
+{
+    synth = setAside.synth;
+    RandomSetState(setAside.random);
+    std::memcpy(block, setAside.block, sizeof block);
+    adapter = setAside.adapter;
+    began = setAside.began;
+    ended = setAside.ended;
+    refillSteps = setAside.refillSteps;
+}
+
+// The module run hot before the first sound, between DorvaneSetAside and DorvanePutBack, so that
+// the browser has compiled its optimised code by then: `buffers` buffers of each waveform
+// everywhere, with all 176 modulator keys and 16 voices at FM and AM depth 1 (every path of the
+// renderer), then of 16 voices alone, each taken as the worklet takes its pieces of 128
+// (DorvaneTakeFrames' own path). It leaves a silent engine and a fresh adapter behind, over which
+// the worklet then runs its own process() hot; the recorder and the page's output are not touched.
+EMSCRIPTEN_KEEPALIVE void DorvaneWarmUp(int32_t buffers)
+{
+    static float left[128];
+    static float right[128];
+    for (uint32_t w = 0; w <= WaveformCount; ++w) {
+        const bool modulators = w < WaveformCount;  // the last round: 16 sine voices alone
+        synth = SynthState{};
+        synth.soundActive = 1;
+        for (int r = 0; r < RowCount; ++r)
+            synth.waveform[r] = modulators ? w : Sine;
+        for (int n = LowestKey; n <= HighestKey && modulators; ++n) {
+            synth.noteFlags[FrequencyModulation][n] = 1;
+            synth.noteFlags[AmplitudeModulation][n] = 1;
+        }
+        synth.fmDepth = modulators ? 1.0 : 0.0;
+        synth.amDepth = modulators ? 1.0 : 0.0;
+        for (int v = 0; v < VoiceCount; ++v)
+            StartVoice(synth.voices[v], 36 + 3 * v);
+        adapter = StartPieceAdapter(block, &pageParts);
+        const int32_t frames = buffers * BufferFrames;
+        for (int32_t done = 0; done < frames;)
+            done += TakeFloatSpan(adapter, left, right, frames - done < 128 ? frames - done : 128);
+    }
+    synth = SynthState{};
+    adapter = StartPieceAdapter(block, &pageParts);
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneBufferBegan()
+{
+    return began ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneBufferEnded()
+{
+    return ended ? 1 : 0;
+}
+
+// 1 from the end of a buffer to the start of the next: the page's events apply only then, so that
+// each buffer is rendered from one state, as a whole refill is.
+EMSCRIPTEN_KEEPALIVE int32_t DorvaneBetweenBuffers()
+{
+    return BetweenBuffers(adapter) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE float* DorvaneOutLeft()

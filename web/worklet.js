@@ -1,9 +1,16 @@
-// The sound stream in the browser: the core's buffer cycle on the audio thread. One refill makes
-// one buffer, one score step; the core's block adapter hands it out in the browser's pieces of
-// 128 (DorvaneTakeFrames), which process() copies to its output. The page's events arrive as
-// messages between two calls of process(), so they take effect with the next refill, as the
-// window's messages are handled between two buffers.
+// The sound stream in the browser: the core's buffer cycle on the audio thread. One buffer is one
+// score step; the core's block adapter writes it a piece at a time as process() takes its frames
+// (DorvaneTakeFrames), so that each call renders only the 128 frames it plays, and process() copies
+// them to its output. The page's events arrive as messages between two calls of process(); they
+// wait for the end of the buffer being rendered and apply before the next begins, as the window's
+// messages are handled between two buffers.
 import createDorvaneCore from './dorvane-core.js';
+
+// Before the first sound the module and process() are run hot, so that the browser has optimised
+// them by then: this many buffers of each of the renderer's paths (DorvaneWarmUp), then this many
+// calls of process() on a silent engine, past the counts at which the browser optimises it.
+const warmUpBuffers = 4;
+const warmUpCalls = 16000;
 
 class DorvaneProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -11,11 +18,13 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const { module, seed, captureBlocks, recordingLimit } = options.processorOptions;
     this.recordingLimit = recordingLimit ?? null;
     this.core = null;
-    this.waiting = [];  // messages that came before the core was instantiated
+    // The page's messages not yet applied: they wait for the core, and for the end of the buffer
+    // being rendered.
+    this.waiting = [];
     this.captureBlocks = captureBlocks;
     this.port.onmessage = (event) => {
-      if (this.core !== null) this.apply(event.data);
-      else this.waiting.push(event.data);
+      this.waiting.push(event.data);
+      if (this.core !== null && this.core._DorvaneBetweenBuffers()) this.applyWaiting();
     };
     createDorvaneCore({
       locateFile: (path) => path,
@@ -38,9 +47,33 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     this.statusChanges = core._DorvaneStatusChanges();
     this.running = 0;
     this.core = core;
-    for (const message of this.waiting.splice(0)) this.apply(message);
+    this.warmUp();
+    this.applyWaiting();
     this.port.postMessage({ type: 'ready' });
     this.postFlags();
+  }
+
+  // The warm-up, on the sound set aside and then put back exactly as it was: nothing of it is heard,
+  // posted or captured, and the page's messages wait for the real sound (in the same array, as the
+  // code optimised here sees it).
+  warmUp() {
+    const core = this.core;
+    const waiting = this.waiting.splice(0);
+    const captureBlocks = this.captureBlocks;
+    this.captureBlocks = false;
+    core._DorvaneSetAside();
+    core._DorvaneWarmUp(warmUpBuffers);
+    const outputs = [[new Float32Array(this.outFrames), new Float32Array(this.outFrames)]];
+    const parameters = {};
+    for (let call = 0; call < warmUpCalls; ++call) this.process([], outputs, parameters);
+    core._DorvanePutBack();
+    this.waiting.push(...waiting);
+    this.captureBlocks = captureBlocks;
+  }
+
+  applyWaiting() {
+    for (const message of this.waiting) this.apply(message);
+    this.waiting.length = 0;
   }
 
   // The views of the module's memory: made once, and again only when the memory grew (which
@@ -159,20 +192,24 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     }
   }
 
-  // After a refill: the page told the steps performed, the end of a failed recording, the status
-  // line's text and whether a score plays; the page's tests given the whole buffer.
-  afterRefill() {
+  // After a buffer began: the page told the steps performed, the status line's text and whether a
+  // score plays.
+  afterBegin() {
     const core = this.core;
     // The steps of the score performed since "Play", for the page's time and sounding notes.
     const steps = core._DorvaneRefillSteps();
     if (steps !== 0) this.port.postMessage({ type: 'position', steps });
-    if (core._DorvaneRecordingFailed()) this.finishRecording();
     const changes = core._DorvaneStatusChanges();
     if (changes !== this.statusChanges) {
       this.statusChanges = changes;
       this.port.postMessage({ type: 'status', text: core.UTF8ToString(core._DorvaneStatusText()) });
     }
     this.postRunning();
+  }
+
+  // After a buffer ended: the end of a failed recording; the page's tests given the whole buffer.
+  afterEnd() {
+    if (this.core._DorvaneRecordingFailed()) this.finishRecording();
     if (this.captureBlocks) {
       this.views();
       this.port.postMessage({ type: 'block', samples: this.block.slice() });
@@ -183,17 +220,23 @@ class DorvaneProcessor extends AudioWorkletProcessor {
     const output = outputs[0];
     const left = output[0];
     const right = output[1];
-    if (this.core === null) return true;
+    const core = this.core;
+    if (core === null) return true;
     const frames = Math.min(left.length, this.frames);
-    const refilled = this.core._DorvaneTakeFrames(frames);
     if (frames !== this.outFrames) {
       this.outFrames = frames;
       this.heap = null;
     }
+    // Each take ends at the latest with its buffer; the events that waited apply between two.
+    for (let done = 0; done < frames;) {
+      if (this.waiting.length !== 0 && core._DorvaneBetweenBuffers()) this.applyWaiting();
+      done += core._DorvaneTakeFrames(done, frames - done);
+      if (core._DorvaneBufferBegan()) this.afterBegin();
+      if (core._DorvaneBufferEnded()) this.afterEnd();
+    }
     this.views();
     left.set(this.left);
     right.set(this.right);
-    if (refilled) this.afterRefill();
     return true;
   }
 }

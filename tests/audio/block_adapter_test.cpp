@@ -1,5 +1,7 @@
 // The block adapter: blocks of any size, and mixed sizes, give the frames of whole buffers one
 // after the other, byte for byte, and refill only when a buffer is used up and more is wanted.
+// Over the refill's parts it writes each buffer as its frames are taken, in whole blocks of the
+// renderer, and gives the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +181,150 @@ TEST_F(BlockAdapterTest, TheBufferCycleInPiecesOf128)
         sounds = sounds || s != 0;
     EXPECT_TRUE(sounds);
     EXPECT_EQ(std::memcmp(pieces.data(), whole.data(), whole.size() * sizeof(int16_t)), 0);
+}
+
+// The refill's parts over the numbered stream: each call checked and logged.
+struct PieceLog {
+    int32_t begun = 0;
+    int32_t ended = 0;
+    int32_t written = 0;  // frames of the current buffer
+    int32_t mostWritten = 0;  // the most frames written by one take
+    int32_t takeWritten = 0;
+    bool inOrder = true;  // every piece starts where the last ended, on a block's start
+};
+PieceLog pieceLog;
+
+void NumberedBegin()
+{
+    pieceLog.inOrder = pieceLog.inOrder && pieceLog.begun == pieceLog.ended;
+    pieceLog.begun += 1;
+    pieceLog.written = 0;
+}
+
+void NumberedFrames(int16_t* buffer, int32_t first, int32_t count)
+{
+    pieceLog.inOrder = pieceLog.inOrder && pieceLog.begun == pieceLog.ended + 1 && first == pieceLog.written &&
+                       first % 32 == 0 && count > 0 && first + count <= 4000;
+    const int64_t start = static_cast<int64_t>(pieceLog.begun - 1) * 2 * 4000;
+    for (int32_t i = 2 * first; i < 2 * (first + count); ++i)
+        buffer[i] = StreamSample(start + i);
+    pieceLog.written = first + count;
+    pieceLog.takeWritten += count;
+}
+
+void NumberedEnd(const int16_t*)
+{
+    pieceLog.inOrder = pieceLog.inOrder && pieceLog.written == 4000 && pieceLog.begun == pieceLog.ended + 1;
+    pieceLog.ended += 1;
+}
+
+const RefillParts numberedParts = {NumberedBegin, NumberedFrames, NumberedEnd};
+
+TEST_F(BlockAdapterTest, PiecesGiveTheWholeBuffersWritingOnlyTheBlocksTaken)
+{
+    for (const BlockCase& c : blockCases) {
+        SCOPED_TRACE(c.name);
+        pieceLog = PieceLog{};
+        BlockAdapter adapter = StartPieceAdapter(buffer, &numberedParts);
+        EXPECT_TRUE(BetweenBuffers(adapter));
+        std::vector<float> left(static_cast<size_t>(c.total), 9.0f);
+        std::vector<float> right(static_cast<size_t>(c.total), 9.0f);
+        int32_t done = 0;
+        for (int32_t size : Blocks(c)) {
+            pieceLog.takeWritten = 0;
+            TakeFloatFrames(adapter, left.data() + done, right.data() + done, size);
+            done += size;
+            pieceLog.mostWritten = std::max(pieceLog.mostWritten, pieceLog.takeWritten);
+            EXPECT_EQ(pieceLog.begun, BuffersFor(done)) << "after " << done << " frames";
+            // Written up to the block of the last frame taken, and ended once the buffer's last is.
+            const int32_t inBuffer = done - (pieceLog.begun - 1) * 4000;
+            EXPECT_EQ(pieceLog.written, std::min(4000, (inBuffer + 31) / 32 * 32)) << "after " << done << " frames";
+            EXPECT_EQ(BetweenBuffers(adapter), pieceLog.written == 4000);
+            EXPECT_EQ(pieceLog.ended, pieceLog.begun - (pieceLog.written == 4000 ? 0 : 1));
+        }
+        EXPECT_TRUE(pieceLog.inOrder);
+        // No take writes more than its frames and the rest of the last one's block.
+        EXPECT_LE(pieceLog.mostWritten, *std::max_element(c.sizes.begin(), c.sizes.end()) + 31);
+        const std::vector<int16_t> expected = Stream(c.total);
+        int wrong = 0;
+        for (int32_t f = 0; f < c.total; ++f) {
+            wrong += left[f] != static_cast<float>(expected[2 * f] / 32768.0);
+            wrong += right[f] != static_cast<float>(expected[2 * f + 1] / 32768.0);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(BlockAdapterTest, APieceOf128WritesOneSliceOfTheBuffer)
+{
+    pieceLog = PieceLog{};
+    BlockAdapter adapter = StartPieceAdapter(buffer, &numberedParts);
+    float left[128], right[128];
+    for (int take = 0; take < 3 * 125; ++take) {
+        pieceLog.takeWritten = 0;
+        TakeFloatFrames(adapter, left, right, 128);
+        EXPECT_LE(pieceLog.takeWritten, 128) << "take " << take;
+    }
+    EXPECT_EQ(pieceLog.ended, 12);  // 3 * 125 * 128 frames are 12 buffers
+    EXPECT_TRUE(BetweenBuffers(adapter));
+    EXPECT_TRUE(pieceLog.inOrder);
+}
+
+// The buffer cycle in its parts through the adapter, at takes of every size: the bytes of whole
+// refills and the state after them, with random voices moved by FM (whose phases
+// a piece that started inside a block would move in their last bits).
+void StartNoisyScore()
+{
+    StartScore();
+    synth.waveform[Play] = Noise;
+    synth.waveform[FrequencyModulation] = SampleAndHold;
+    for (int n = 40; n <= 80; n += 3)
+        synth.noteFlags[FrequencyModulation][n] = 1;
+    synth.fmDepth = 2.0;
+}
+
+void CycleBegin()
+{
+    BeginRefill();
+}
+
+void CycleFrames(int16_t* block, int32_t first, int32_t count)
+{
+    RefillFrames(block, first, count);
+}
+
+const RefillParts cycleParts = {CycleBegin, CycleFrames, EndRefill};
+
+TEST_F(BlockAdapterTest, TheBufferCycleInPiecesOfAnySize)
+{
+    const int buffers = 24;
+    StartNoisyScore();
+    std::vector<int16_t> whole(static_cast<size_t>(buffers) * BufferSamples);
+    for (int b = 0; b < buffers; ++b)
+        RefillBuffer(whole.data() + static_cast<size_t>(b) * BufferSamples);
+    const SynthState after = synth;
+    bool sounds = false;
+    for (int16_t s : whole)
+        sounds = sounds || s != 0;
+    ASSERT_TRUE(sounds);
+
+    for (const BlockCase& c : blockCases) {
+        SCOPED_TRACE(c.name);
+        StartNoisyScore();
+        BlockAdapter adapter = StartPieceAdapter(buffer, &cycleParts);
+        std::vector<int16_t> pieces(whole.size(), 0x5555);
+        const int32_t total = buffers * BufferFrames;
+        for (int32_t done = 0, i = 0; done < total; ++i) {
+            const int32_t size = std::min(c.sizes[i % c.sizes.size()], total - done);
+            TakeFrames(adapter, pieces.data() + 2 * done, size);
+            done += size;
+        }
+        EXPECT_EQ(std::memcmp(pieces.data(), whole.data(), whole.size() * sizeof(int16_t)), 0);
+        EXPECT_EQ(std::memcmp(synth.voicePhase, after.voicePhase, sizeof after.voicePhase), 0);
+        EXPECT_EQ(std::memcmp(synth.modulatorPhase, after.modulatorPhase, sizeof after.modulatorPhase), 0);
+        EXPECT_EQ(synth.sampleClock, after.sampleClock);
+        EXPECT_EQ(synth.sequencerStep, after.sequencerStep);
+    }
 }
 
 }  // namespace

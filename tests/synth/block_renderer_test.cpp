@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -605,6 +606,32 @@ TEST(FastKernels, DrawMaskOfCrossingsIsTheFrameByFrameRule)
         const uint32_t expected = DrawScan(phase, 0, c.frames, next);
         EXPECT_EQ(Kernels().drawMaskOfCrossings(phase, c.frames, nextStep, lastCount), expected)
             << "start " << c.start << " step " << c.step << " frames " << c.frames;
+    }
+}
+
+// The page's floats: every 16-bit value over 32768, left and right apart, for counts of frames
+// that end anywhere in a group of eight and at any start.
+TEST(FastKernels, FloatSamplesAreEachSampleOver32768SplitIntoChannels)
+{
+    std::vector<int16_t> frames(2 * (32768 + 64));  // room for the longest count from the latest start
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<int16_t>(static_cast<uint16_t>(i * 40503u + 7u));
+    for (const int32_t special : {-32768, 32767, 0, -1, 1})
+        frames[std::abs(special) % 97] = static_cast<int16_t>(special);
+    const int counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 128, 32768 + 31};
+    for (const int count : counts) {
+        for (const int start : {0, 1, 5}) {
+            std::vector<float> left(static_cast<size_t>(count) + 1, 9.0f), right(static_cast<size_t>(count) + 1, 9.0f);
+            Kernels().floatSamples(frames.data() + 2 * start, count, left.data(), right.data());
+            int wrong = 0;
+            for (int f = 0; f < count; ++f) {
+                wrong += left[f] != static_cast<float>(frames[2 * (start + f)] / 32768.0);
+                wrong += right[f] != static_cast<float>(frames[2 * (start + f) + 1] / 32768.0);
+            }
+            EXPECT_EQ(wrong, 0) << count << " frames from " << start;
+            EXPECT_EQ(left[count], 9.0f) << "nothing written past the frames";
+            EXPECT_EQ(right[count], 9.0f);
+        }
     }
 }
 
@@ -1229,6 +1256,55 @@ TEST_P(BothBuilds, RenderTheSameBitsAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, BothBuilds, ::testing::ValuesIn(Scenarios()));
+
+// A buffer rendered in pieces, by one call of RenderFrames after another over its frames, each
+// piece but the last a whole number of blocks, gives the bytes and leaves the state of the same
+// buffer rendered in one call: the page's worklet renders its buffers 128 frames at a time.
+// Pieces of several sizes, through every path.
+class InPieces : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(InPieces, SameBitsAndStateAsWholeBuffers)
+{
+    const Scenario& s = GetParam();
+    // The sizes of the pieces, taken in turn from the buffer's first frame on.
+    const std::vector<std::vector<int>> patterns = {
+        {128}, {BlockFrames, 3 * BlockFrames, 100 * BlockFrames, 2 * BlockFrames}, {124 * BlockFrames, BlockFrames}};
+    for (const std::vector<int>& pattern : patterns) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << pattern[0] << " ...");
+        Prepare(s);
+        auto whole = std::make_unique<Engine>(Take());
+        auto pieces = std::make_unique<Engine>(*whole);
+        std::vector<int16_t> a(8000), b(8000, 0x5555);
+        size_t call = 0;
+        size_t piece = 0;
+        for (int buffer = 0; buffer < s.buffers; ++buffer) {
+            const int frames = s.frameCounts.empty() ? 4000 : s.frameCounts[call++ % s.frameCounts.size()];
+            Put(*whole);
+            if (s.voiceEvents)
+                VoiceEvents(buffer);
+            RenderFrames(a.data(), frames);
+            *whole = Take();
+            Put(*pieces);
+            if (s.voiceEvents)
+                VoiceEvents(buffer);
+            for (int done = 0; done < frames;) {
+                const int n = std::min(pattern[piece++ % pattern.size()], frames - done);
+                RenderFrames(b.data() + 2 * done, n);
+                done += n;
+            }
+            *pieces = Take();
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), 2 * frames * sizeof(int16_t)), 0)
+                << s.name << ", buffer " << buffer;
+            ASSERT_TRUE(SameDraws(*whole, *pieces)) << s.name << ", buffer " << buffer;
+            Tally unused;
+            ExpectSameState(whole->state, pieces->state, false, unused);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InPieces, ::testing::ValuesIn(Scenarios()));
 
 TEST(BuildChoice, ForcedByNameOnlyWhenTheProcessorHasIt)
 {
