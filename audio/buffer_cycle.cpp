@@ -76,7 +76,7 @@ void BeginRefill()
 
 void RefillFrames(int16_t* block, int first, int frames)
 {
-    FillSpan(block, first, first + frames);
+    FillSpan(appEngine, block + 2 * first, first, first + frames);
 }
 
 void EndRefill(const int16_t* block)
