@@ -62,8 +62,8 @@ function onWorkletMessage(state, message) {
 async function startAudio(state, module) {
   const { core } = state;
   const sampleRate = core._DorvaneSampleRate();
-  // The output may hold as much as the program keeps queued, three buffers: a refill is made in one
-  // piece of the audio thread's time, and the output's reserve covers it.
+  // The output may hold as much as the program keeps queued, three buffers; the worklet renders
+  // each buffer in the pieces it plays, so the reserve only has to cover the browser's own delays.
   const latencyHint = (3 * core._DorvaneBlockFrames()) / sampleRate;
   let context = null;
   try {
