@@ -42,6 +42,19 @@ std::vector<int16_t> Stream(int64_t frames)
     return samples;
 }
 
+// The float frames that differ from the stream's first frames over 32768 (every 16-bit sample over
+// 2^15 is exact in a float and in a double alike).
+int FloatFramesWrong(const std::vector<float>& left, const std::vector<float>& right, int32_t total)
+{
+    const std::vector<int16_t> expected = Stream(total);
+    int wrong = 0;
+    for (int32_t f = 0; f < total; ++f) {
+        wrong += left[f] != static_cast<float>(expected[2 * f] / 32768.0);
+        wrong += right[f] != static_cast<float>(expected[2 * f + 1] / 32768.0);
+    }
+    return wrong;
+}
+
 struct BlockCase {
     const char* name;
     std::vector<int32_t> sizes;  // taken in turn until the total is reached
@@ -114,14 +127,7 @@ TEST_F(BlockAdapterTest, FloatBlocksGiveEachSampleOver32768)
             done += size;
         }
         EXPECT_EQ(refills, BuffersFor(c.total));
-        const std::vector<int16_t> expected = Stream(c.total);
-        int wrong = 0;
-        for (int32_t f = 0; f < c.total; ++f) {
-            // Every 16-bit sample over 2^15 is exact in a float and in a double alike.
-            wrong += left[f] != static_cast<float>(expected[2 * f] / 32768.0);
-            wrong += right[f] != static_cast<float>(expected[2 * f + 1] / 32768.0);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(FloatFramesWrong(left, right, c.total), 0);
     }
 }
 
@@ -245,13 +251,7 @@ TEST_F(BlockAdapterTest, PiecesGiveTheWholeBuffersWritingOnlyTheBlocksTaken)
         EXPECT_TRUE(pieceLog.inOrder);
         // No take writes more than its frames and the rest of the last one's block.
         EXPECT_LE(pieceLog.mostWritten, *std::max_element(c.sizes.begin(), c.sizes.end()) + 31);
-        const std::vector<int16_t> expected = Stream(c.total);
-        int wrong = 0;
-        for (int32_t f = 0; f < c.total; ++f) {
-            wrong += left[f] != static_cast<float>(expected[2 * f] / 32768.0);
-            wrong += right[f] != static_cast<float>(expected[2 * f + 1] / 32768.0);
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(FloatFramesWrong(left, right, c.total), 0);
     }
 }
 

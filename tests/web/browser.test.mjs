@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { launchChromium, serve } from './chromium.mjs';
+import { closeSite, openSite } from './chromium.mjs';
 import { largestMidiFile, manyTracksFile } from './midi_files.mjs';
 import { waitForAudioTime, waitUntil } from './waiting.mjs';
 
@@ -176,16 +176,10 @@ async function waitForPixel(page, x, y, colour, what) {
 }
 
 before(async () => {
-  server = await serve(path.resolve(site));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchChromium(work);
+  ({ server, origin, browser } = await openSite(site, work));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => closeSite({ server, browser }, work));
 
 describe('the record box', () => {
   // Each case: the page's controls set as dorvane-render's options set them.

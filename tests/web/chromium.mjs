@@ -53,3 +53,16 @@ export async function launchChromium(profileParent) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'deny' });
   return browser;
 }
+
+// The site served at / and a browser beside it, for a test file's before(); closeSite for its
+// after() also removes the file's work folder.
+export async function openSite(site, work) {
+  const server = await serve(path.resolve(site));
+  return { server, origin: `http://127.0.0.1:${server.address().port}`, browser: await launchChromium(work) };
+}
+
+export async function closeSite({ server, browser }, work) {
+  if (browser) await browser.close();
+  if (server) server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}

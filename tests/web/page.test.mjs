@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchChromium, serve } from './chromium.mjs';
+import { closeSite, openSite, serve } from './chromium.mjs';
 import { waitUntil } from './waiting.mjs';
 
 const site = path.resolve(process.env.DORVANE_SITE ?? '');
@@ -30,16 +30,10 @@ let origin = '';
 let browser = null;
 
 before(async () => {
-  server = await serve(site);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchChromium(work);
+  ({ server, origin, browser } = await openSite(site, work));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => closeSite({ server, browser }, work));
 
 const sizes = [
   { name: 'phone', width: 390, height: 844, touch: true },
