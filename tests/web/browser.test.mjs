@@ -14,7 +14,7 @@ import zlib from 'node:zlib';
 
 import { closeSite, openSite } from './chromium.mjs';
 import { largestMidiFile, manyTracksFile } from './midi_files.mjs';
-import { waitForAudioTime, waitUntil } from './waiting.mjs';
+import { soundFromStart, waitForAudioTime, waitUntil } from './waiting.mjs';
 
 const site = process.env.DORVANE_SITE;
 const render = process.env.DORVANE_RENDER;
@@ -97,21 +97,6 @@ async function openPage(query, { tap = false, init = null, context = browser } =
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The captured blocks from the first one with sound, as one Int16Array of stereo frames.
-async function soundFromStart(page, blocks) {
-  await waitUntil(page, (n) => {
-    const b = window.dorvaneTest.blocks;
-    const first = b.findIndex((block) => block.some((v) => v !== 0));
-    return first >= 0 && b.length >= first + n;
-  }, { timeout: 20000 }, blocks);
-  const samples = await page.evaluate((n) => {
-    const b = window.dorvaneTest.blocks;
-    const first = b.findIndex((block) => block.some((v) => v !== 0));
-    return b.slice(first, first + n).flatMap((block) => Array.from(block));
-  }, blocks);
-  return Int16Array.from(samples);
-}
 
 function wavFrames(bytes, blocks) {
   const view = bytes.subarray(HeaderBytes, HeaderBytes + blocks * BlockBytes);

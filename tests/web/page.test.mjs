@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { closeSite, openSite, serve } from './chromium.mjs';
-import { waitUntil } from './waiting.mjs';
+import { soundFromStart, waitUntil } from './waiting.mjs';
 
 const site = path.resolve(process.env.DORVANE_SITE ?? '');
 const render = process.env.DORVANE_RENDER;
@@ -201,20 +201,6 @@ describe('accessibility', () => {
     }
   }
 });
-
-// The captured blocks from the first one with sound, as one Int16Array of stereo frames.
-async function soundFromStart(page, blocks) {
-  await waitUntil(page, (n) => {
-    const b = window.dorvaneTest.blocks;
-    const first = b.findIndex((block) => block.some((v) => v !== 0));
-    return first >= 0 && b.length >= first + n;
-  }, { timeout: 20000 }, blocks);
-  return Int16Array.from(await page.evaluate((n) => {
-    const b = window.dorvaneTest.blocks;
-    const first = b.findIndex((block) => block.some((v) => v !== 0));
-    return b.slice(first, first + n).flatMap((block) => Array.from(block));
-  }, blocks));
-}
 
 // dorvane-render's file for a score.
 function renderNative(name, score, options = ['--seed', '1']) {

@@ -23,3 +23,18 @@ export async function waitForAudioTime(page, seconds) {
   await waitUntil(page, (until) => window.tap.context.currentTime >= until,
     { what: `${seconds} s more of the page's audio`, polling: 20 }, start + seconds);
 }
+
+// The captured blocks from the first one with sound, as one Int16Array of stereo frames.
+export async function soundFromStart(page, blocks) {
+  await waitUntil(page, (n) => {
+    const b = window.dorvaneTest.blocks;
+    const first = b.findIndex((block) => block.some((v) => v !== 0));
+    return first >= 0 && b.length >= first + n;
+  }, { timeout: 20000 }, blocks);
+  const samples = await page.evaluate((n) => {
+    const b = window.dorvaneTest.blocks;
+    const first = b.findIndex((block) => block.some((v) => v !== 0));
+    return b.slice(first, first + n).flatMap((block) => Array.from(block));
+  }, blocks);
+  return Int16Array.from(samples);
+}
