@@ -181,13 +181,14 @@ def distance(a, b):
 
 
 def table(sounds):
-    lines = [TABLE_BEGIN, "", "| Category | Name | Description | Peak | RMS | Brightness | Decay | Overdrive |",
-             "|---|---|---|---|---|---|---|---|"]
+    # Four columns, so that the man pages' table fits a terminal of 80 columns.
+    lines = [TABLE_BEGIN, "", "| Category | Name | Description | Peak, RMS, brightness, decay |",
+             "|---|---|---|---|"]
     for s in sounds:
         f = s["figures"]
-        lines.append(f"| {CATEGORY_TITLES[s['category']]} | {s['name']} | {s['description']} | {f['peak']:.1f} dB | "
-                     f"{f['rms']:.1f} dB | {f['centroid']:.0f} Hz | {f['decay']:.2f} s | "
-                     f"{'yes' if s['overdrive'] else ''} |")
+        lines.append(f"| {CATEGORY_TITLES[s['category']]} | {s['name']} | {s['description']} | {f['peak']:.1f} dB, "
+                     f"{f['rms']:.1f} dB, {f['centroid']:.0f} Hz, {f['decay']:.2f} s"
+                     f"{'; overdriven' if s['overdrive'] else ''} |")
     lines += ["", TABLE_END]
     return "\n".join(lines)
 

@@ -19,6 +19,9 @@ explained() {
     "hardening-no-bindnow [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "built with the project's own flags, not Debian's hardening set" ;;
     "hardening-no-fortify-functions [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "built with the project's own flags, not Debian's hardening set" ;;
     "binary-has-unneeded-section .comment [usr/lib/lv2/dorvane.lv2/dorvane.so]") echo "CPack's strip leaves the compiler's note" ;;
+    # The phrase the factory sounds are heard with is a score for dorvane-render to play, beside the
+    # sounds, not documentation.
+    "package-contains-documentation-outside-usr-share-doc [usr/share/dorvane/sounds/phrase.txt]") echo "a score to play with the sounds, not documentation" ;;
     *) return 1 ;;
   esac
 }
