@@ -62,16 +62,18 @@ twice=$(echo "$depended" | sort | uniq -d)
 [ "$(command -v dorvane)" = /usr/bin/dorvane ]
 [ -f /usr/lib/dorvane/dorvane.exe ]
 check imports /usr/lib/dorvane/dorvane.exe
-# The guide as man pages, the copyright with the licence, the changelog, the menu entry.
+# The guide as man pages, the copyright with the licence, the changelog, the menu entry. A stream is
+# searched with grep -c, which reads it to its end: grep -q stops at the first match, and the zcat
+# before it, cut off, would fail the pipeline.
 for page in man1/dorvane.1 man1/dorvane-render.1 man7/dorvane-score.7; do
-  zcat "/usr/share/man/$page.gz" | grep -q '^\.SH NAME' || { echo "$page has no NAME" >&2; exit 1; }
+  zcat "/usr/share/man/$page.gz" | grep -c '^\.SH NAME' >/dev/null || { echo "$page has no NAME" >&2; exit 1; }
 done
-zcat /usr/share/man/man7/dorvane-score.7.gz | grep -q 'IDEOGRAPHIC SPACE'
-zcat /usr/share/man/man1/dorvane.1.gz | grep -q 'PrepareError'
-zcat /usr/share/man/man1/dorvane-render.1.gz | grep -q '\\-\\-markers'
+zcat /usr/share/man/man7/dorvane-score.7.gz | grep -c 'IDEOGRAPHIC SPACE' >/dev/null
+zcat /usr/share/man/man1/dorvane.1.gz | grep -c 'PrepareError' >/dev/null
+zcat /usr/share/man/man1/dorvane-render.1.gz | grep -c '\\-\\-markers' >/dev/null
 grep -q '^License: Expat' /usr/share/doc/dorvane/copyright
 grep -q 'Permission is hereby granted' /usr/share/doc/dorvane/copyright
-zcat /usr/share/doc/dorvane/changelog.gz | grep -q "^dorvane ($version)"
+zcat /usr/share/doc/dorvane/changelog.gz | grep -c "^dorvane ($version)" >/dev/null
 # The factory sounds as files, the source tree's, and usable by the installed renderer.
 check sounds /usr/share/dorvane/sounds
 dorvane-render --sound /usr/share/dorvane/sounds/bells/glass-bell.json --save-sound "$DORVANE_WINE_TMP/bell.json"
@@ -132,7 +134,7 @@ flac -t -s scale.flac
 /usr/bin/dorvane-render --seed 1 --tail -o scale.mp3 scale.txt
 mpg123 -q -t scale.mp3
 
-/usr/bin/dorvane --help | grep -q '^Usage: dorvane \[FOLDER\] \[FILE\]$'
+/usr/bin/dorvane --help | grep -c '^Usage: dorvane \[FOLDER\] \[FILE\]$' >/dev/null
 for args in "one two" "--nope" "a.mid b.json"; do
   status=0
   /usr/bin/dorvane $args 2>/dev/null || status=$?
