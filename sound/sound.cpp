@@ -141,3 +141,11 @@ bool SameSound(const Sound& a, const Sound& b)
     }
     return true;
 }
+
+void KeepShownName(Sound* sound, const Sound& shown)
+{
+    if (SameSound(*sound, shown)) {
+        SetSoundName(sound, shown.name);
+        SetSoundDescription(sound, shown.description);
+    }
+}

@@ -75,6 +75,11 @@ void SetSoundDescription(Sound* sound, const char* description);
 // The same sound to the ear: waveforms, trackbars and keys (names left aside).
 bool SameSound(const Sound& a, const Sound& b);
 
+// A sound taken from a panel keeps the name and the description of the sound last shown there
+// while it is the same sound: a factory sound saved unchanged is saved under its name, one with a
+// control moved as the user's own.
+void KeepShownName(Sound* sound, const Sound& shown);
+
 // Sets the state record as the panel would for this sound: waveforms, every trackbar's parameter,
 // and the FM and AM keys switched on.
 void ApplySound(SynthState& synth, const Sound& sound);

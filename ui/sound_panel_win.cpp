@@ -103,10 +103,7 @@ Sound SoundOfPanel(HWND window)
         for (int n = LowestKey; n <= HighestKey; ++n)
             sound.keys[row][n] = synth.noteFlags[row][n] != 0;
     }
-    if (SameSound(sound, lastShown)) {
-        SetSoundName(&sound, lastShown.name);
-        SetSoundDescription(&sound, lastShown.description);
-    }
+    KeepShownName(&sound, lastShown);
     return sound;
 }
 

@@ -17,10 +17,12 @@ namespace {
 // The page's side of sound files, shared addresses and dropped files: input written by the page
 // (DorvaneInput) and read by the call after it; pageSound, the sound as the page's panel has it,
 // written by DorvaneSoundReset, the DorvaneSoundSet* calls and a file or address read, and read by
-// the writers and the page's DorvaneSound* questions; output written by every call that answers
-// with text, read by DorvaneOutput.
+// the writers and the page's DorvaneSound* questions; shownSound, the last sound file read onto the
+// panel, written by DorvaneSoundRead and read by DorvaneSoundWrite; output written by every call
+// that answers with text, read by DorvaneOutput.
 std::vector<char> input;
 Sound pageSound = DefaultSound();
+Sound shownSound = DefaultSound();
 std::string output;  // the last text made, or the last message
 
 }  // namespace
@@ -105,6 +107,7 @@ EMSCRIPTEN_KEEPALIVE void DorvaneSoundSetKey(int32_t row, int32_t note, int32_t 
 // The sound file of the sound into the output.
 EMSCRIPTEN_KEEPALIVE void DorvaneSoundWrite()
 {
+    KeepShownName(&pageSound, shownSound);
     output = WriteSoundText(pageSound);
 }
 
@@ -116,7 +119,10 @@ EMSCRIPTEN_KEEPALIVE int32_t DorvaneSoundRead(int32_t length)
         return 0;
     input.back() = '\0';
     const char* name = input.data() + length;
-    return ReadSoundText(input.data(), static_cast<std::size_t>(length), name, &pageSound, &output) ? 1 : 0;
+    if (!ReadSoundText(input.data(), static_cast<std::size_t>(length), name, &pageSound, &output))
+        return 0;
+    shownSound = pageSound;
+    return 1;
 }
 
 // What a file dropped on the page is, told apart as the window tells its drops apart: the input's

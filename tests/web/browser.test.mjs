@@ -755,6 +755,14 @@ describe('the sound picker', () => {
     assert.match(await page.$eval('#sound-picker-about', (e) => e.textContent), /^Glass Bell: FM from two keys/);
     assert.equal(await page.$eval('#c1501', (e) => e.value), '', 'the score box is left alone');
     const picked = await panelOf(page);
+    // Saved unchanged, it keeps its name; with a control moved, it is the user's own.
+    await page.click('#save-sound');
+    const range = await page.$('#c1201');
+    await range.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.click('#save-sound');
+    const saved = await page.evaluate(() => window.dorvaneTest.savedSounds.map((text) => JSON.parse(text).name ?? null));
+    assert.deepEqual(saved, ['Glass Bell', null]);
 
     const other = await openPage('seed=1');
     await openFile(other, path.join(sounds, 'bells', 'glass-bell.json'));
