@@ -44,6 +44,23 @@ struct LineReader {
         while (at < end && IsBlank(text[at]))
             ++at;
     }
+    bool AtDigit() const { return Peek() >= '0' && Peek() <= '9'; }
+    // The digits here as a number below limit into value; false, back at the first digit, once
+    // they reach the limit.
+    bool ReadNumberBelow(int64_t limit, int64_t* value)
+    {
+        const std::size_t start = at;
+        *value = 0;
+        while (AtDigit()) {
+            *value = *value * 10 + (Peek() - '0');
+            if (*value >= limit) {
+                at = start;
+                return false;
+            }
+            ++at;
+        }
+        return true;
+    }
 };
 
 const char* ReadLine(LineReader& r, const MidiLogMessage* previous, std::vector<MidiLogMessage>* messages)
@@ -51,18 +68,12 @@ const char* ReadLine(LineReader& r, const MidiLogMessage* previous, std::vector<
     r.SkipBlanks();
     if (r.at == r.end || r.Peek() == '#')
         return nullptr;
-    if (r.Peek() < '0' || r.Peek() > '9')
+    if (!r.AtDigit())
         return "expected a step number, 0 to 28799";
     const std::size_t stepStart = r.at;
     int64_t step = 0;
-    while (r.Peek() >= '0' && r.Peek() <= '9') {
-        step = step * 10 + (r.Peek() - '0');
-        if (step >= ScoreSteps) {
-            r.at = stepStart;
-            return "step number past the last step of the timeline's 600 s, 28799";
-        }
-        ++r.at;
-    }
+    if (!r.ReadNumberBelow(ScoreSteps, &step))
+        return "step number past the last step of the timeline's 600 s, 28799";
     const int32_t previousStep = previous != nullptr ? previous->step : 0;
     if (step < previousStep) {
         r.at = stepStart;
@@ -71,23 +82,17 @@ const char* ReadLine(LineReader& r, const MidiLogMessage* previous, std::vector<
     MidiLogMessage message = {static_cast<int32_t>(step), {0, 0, 0}, 0};
     if (r.Peek() == '+') {
         ++r.at;
-        if (r.Peek() < '0' || r.Peek() > '9')
+        if (!r.AtDigit())
             return "expected a frame number after '+', 0 to 3999";
         const std::size_t frameStart = r.at;
-        int32_t frame = 0;
-        while (r.Peek() >= '0' && r.Peek() <= '9') {
-            frame = frame * 10 + (r.Peek() - '0');
-            if (frame >= BufferFrames) {
-                r.at = frameStart;
-                return "frame number past the last frame of the step, 3999";
-            }
-            ++r.at;
-        }
+        int64_t frame = 0;
+        if (!r.ReadNumberBelow(BufferFrames, &frame))
+            return "frame number past the last frame of the step, 3999";
         if (previous != nullptr && step == previous->step && frame < previous->frame) {
             r.at = frameStart;
             return "frame number less than the frame of the line before, in the same step";
         }
-        message.frame = frame;
+        message.frame = static_cast<int32_t>(frame);
     } else if (previous != nullptr && step == previous->step && previous->frame > 0) {
         r.at = stepStart;
         return "frame 0 (a step without '+') less than the frame of the line before, in the same step";
